@@ -1,0 +1,42 @@
+#pragma once
+// What generation control needs of the window, and nothing more. The Qt
+// window implements it; tests implement it with a recording fake.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace talmir::generator {
+
+inline constexpr std::string_view kErrorCaption = "Ошибка";
+inline constexpr std::string_view kCantOpenPort = "Can`t open port";
+inline constexpr std::string_view kBadBaudRate = "Bad baud rate";
+
+class GenerationWindow {
+ public:
+  virtual ~GenerationWindow() = default;
+
+  // Name of the chosen port ("COM3"), empty when nothing is selected.
+  virtual std::string portName() const = 0;
+  // The divisor field's text; always a number from 1 to 65535.
+  virtual std::string divisorText() const = 0;
+  // The series length field's text, as typed.
+  virtual std::string seriesText() const = 0;
+  // The series spinner's position, 1..9999: the number of frames a series sends.
+  virtual int seriesPosition() const = 0;
+  virtual bool dtrTicked() const = 0;
+  virtual bool rtsTicked() const = 0;
+
+  // Shows the button of `mode` (gmIdle: Stop) pressed and releases the
+  // others. Runs no handler.
+  virtual void pressModeButton(std::int32_t mode) = 0;
+  // Locks or unlocks every control on the settings panel.
+  virtual void setToolPanelEnabled(bool enabled) = 0;
+  // Selects all of the series field's text and gives it the focus.
+  virtual void selectAndFocusSeries() = 0;
+  // A modal error box with the error icon and one OK button; returns when the
+  // user has closed it.
+  virtual void showError(std::string_view text, std::string_view caption) = 0;
+};
+
+}  // namespace talmir::generator

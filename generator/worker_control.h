@@ -1,0 +1,22 @@
+#pragma once
+// What the main thread's handlers need of the worker.
+
+#include <cstdint>
+
+namespace talmir::generator {
+
+class WorkerControl {
+ public:
+  virtual ~WorkerControl() = default;
+  // From the return of Suspend until the matching Resume the worker starts no
+  // further step. A port call it had begun may finish, or be ended by the
+  // caller's purge. Suspensions nest.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  // The series about to start: its number of frames, and the number generation
+  // control gave it, which the worker hands back with SeriesDone. Called on
+  // the main thread before GenMode becomes gmSeries.
+  virtual void ArmSeries(int frames, std::uint64_t series) = 0;
+};
+
+}  // namespace talmir::generator

@@ -1,0 +1,215 @@
+#include "platform/fake_ports.h"
+
+#include <cstdio>
+
+namespace talmir::platform {
+namespace {
+
+const char* lineName(LineFunction f) {
+  switch (f) {
+    case LineFunction::SetDtr: return "SetDtr";
+    case LineFunction::ClrDtr: return "ClrDtr";
+    case LineFunction::SetRts: return "SetRts";
+    case LineFunction::ClrRts: return "ClrRts";
+  }
+  return "?";
+}
+
+std::string hexByte(std::uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", b);
+  return text;
+}
+
+}  // namespace
+
+void FakePorts::addPort(const std::string& name, Device device) {
+  std::lock_guard lock(mutex_);
+  ports_[name] = Port{};
+  ports_[name].device = std::move(device);
+}
+
+void FakePorts::updatePort(const std::string& name, const Device& device) {
+  std::lock_guard lock(mutex_);
+  ports_.at(name).device = device;
+  changed_.notify_all();
+}
+
+void FakePorts::holdElsewhere(const std::string& name, bool held) {
+  std::lock_guard lock(mutex_);
+  ports_.at(name).held = held;
+}
+
+std::vector<std::string> FakePorts::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void FakePorts::clearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+std::vector<std::uint8_t> FakePorts::written(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  return ports_.at(name).bytes;
+}
+
+PortSettings FakePorts::settingsOf(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  return ports_.at(name).device.settings;
+}
+
+bool FakePorts::isOpen(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(name);
+  return it != ports_.end() && it->second.handle != kNoHandle;
+}
+
+int FakePorts::openCount() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const auto& [name, port] : ports_) n += port.handle != kNoHandle ? 1 : 0;
+  return n;
+}
+
+void FakePorts::waitForBlockedWrite() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return blockedWrites_ > 0; });
+}
+
+FakePorts::Port* FakePorts::find(Handle h, const std::string& what) {
+  for (auto& [name, port] : ports_) {
+    if (h != kNoHandle && port.handle == h) {
+      calls_.push_back(what + " " + name);
+      return &port;
+    }
+  }
+  calls_.push_back(what + " <closed>");
+  return nullptr;
+}
+
+Handle FakePorts::open(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("open " + name);
+  auto it = ports_.find(name);
+  if (it == ports_.end() || it->second.held || it->second.handle != kNoHandle) return kNoHandle;
+  it->second.handle = nextHandle_++;
+  it->second.eventMask = 0;
+  it->second.txCharPending = -1;
+  return it->second.handle;
+}
+
+bool FakePorts::close(Handle h) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "close");
+  if (!port) return false;
+  port->handle = kNoHandle;
+  ++port->aborts;
+  changed_.notify_all();
+  return true;
+}
+
+bool FakePorts::getSettings(Handle h, PortSettings& out) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "getSettings");
+  if (!port || port->device.failGetSettings) return false;
+  out = port->device.settings;
+  return true;
+}
+
+bool FakePorts::setSettings(Handle h, const PortSettings& settings) {
+  std::lock_guard lock(mutex_);
+  const std::string framing = std::to_string(settings.baudRate) + " " +
+                              std::to_string(settings.byteSize) +
+                              (settings.parity == Parity::None ? "N" : "P") +
+                              (settings.stopBits == StopBits::One ? "1" : "2");
+  Port* port = find(h, "setSettings " + framing);
+  if (!port || port->device.refuseSettings || settings.baudRate == 0) return false;
+  if (port->device.refuseBaudAbove != 0 && settings.baudRate > port->device.refuseBaudAbove)
+    return false;
+  port->device.settings = settings;
+  return true;
+}
+
+bool FakePorts::escape(Handle h, LineFunction f) {
+  std::lock_guard lock(mutex_);
+  return find(h, std::string("escape ") + lineName(f)) != nullptr;
+}
+
+bool FakePorts::setEventMask(Handle h, unsigned mask) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "setEventMask " + std::to_string(mask));
+  if (!port) return false;
+  port->eventMask = mask;
+  return true;
+}
+
+bool FakePorts::waitEvent(Handle h, unsigned& events) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "waitEvent");
+  if (!port || (port->eventMask & kEventTxEmpty) == 0) return false;
+  // Output in memory is sent the moment it is written.
+  events = kEventTxEmpty;
+  return true;
+}
+
+bool FakePorts::purge(Handle h, unsigned flags) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "purge " + std::to_string(flags));
+  if (!port) return false;
+  if (flags & kPurgeTxAbort) {
+    ++port->aborts;
+    changed_.notify_all();
+  }
+  if (flags & kPurgeTxClear) port->txCharPending = -1;
+  return true;
+}
+
+bool FakePorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t& written) {
+  std::unique_lock lock(mutex_);
+  written = 0;
+  Port* port = find(h, "write " + std::to_string(count));
+  if (!port || port->device.failWrites) return false;
+  if (port->device.blockWrites) {
+    const std::uint64_t aborts = port->aborts;
+    ++blockedWrites_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return port->aborts != aborts || !port->device.blockWrites; });
+    --blockedWrites_;
+    if (port->aborts != aborts) return false;
+  }
+  port->bytes.insert(port->bytes.end(), data, data + count);
+  written = count;
+  return true;
+}
+
+bool FakePorts::transmitChar(Handle h, std::uint8_t byte) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "transmitChar " + hexByte(byte));
+  if (!port) return false;
+  port->bytes.push_back(byte);
+  port->txCharPending = port->device.txCharPolls;
+  return true;
+}
+
+bool FakePorts::status(Handle h, PortStatus& out) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, "status");
+  if (!port || port->device.failStatus) return false;
+  out = PortStatus{};
+  if (port->txCharPending >= 0) {
+    out.txCharWaiting = port->device.txCharStuck || port->txCharPending > 0;
+    if (!port->device.txCharStuck && port->txCharPending-- == 0) port->txCharPending = -1;
+  }
+  return true;
+}
+
+std::string FakePorts::describe(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(name);
+  return it == ports_.end() ? std::string() : it->second.device.description;
+}
+
+}  // namespace talmir::platform

@@ -1,0 +1,91 @@
+#pragma once
+// A port layer for tests: ports that exist only in memory, every call recorded.
+//
+// The log names the port behind each handle, so tests can say which port a
+// call reached: "open COM3", "purge COM3 5", "write COM3 8", "status <closed>".
+// A call on a handle that is closed or was never issued logs "<closed>" and
+// fails, as the real layer does. Safe to use from several threads.
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/port_api.h"
+
+namespace talmir::platform {
+
+class FakePorts final : public PortApi {
+ public:
+  struct Device {
+    PortSettings settings{9600, 8, Parity::None, false, StopBits::One};
+    bool failGetSettings = false;
+    bool refuseSettings = false;        // every setSettings fails
+    std::uint32_t refuseBaudAbove = 0;  // setSettings fails above this rate (0: never)
+    bool failWrites = false;            // every write fails at once, nothing handed over
+    bool blockWrites = false;           // a write waits until a purge with abort or the close
+    bool failStatus = false;
+    int txCharPolls = 0;  // status calls that still report the transmitChar byte waiting
+    bool txCharStuck = false;  // the transmitChar byte is never taken
+    std::string description;
+  };
+
+  // Makes `name` a port that opens. Replaces an earlier one of that name.
+  void addPort(const std::string& name, Device device);
+  void addPort(const std::string& name) { addPort(name, Device()); }
+  // Changes a port's behaviour, open or not.
+  void updatePort(const std::string& name, const Device& device);
+  // Makes `name` held by someone else: open fails until release.
+  void holdElsewhere(const std::string& name, bool held);
+
+  std::vector<std::string> calls() const;
+  void clearCalls();
+  // The bytes written to the port, by write and transmitChar, in order.
+  std::vector<std::uint8_t> written(const std::string& name) const;
+  // The settings the port has now.
+  PortSettings settingsOf(const std::string& name) const;
+  bool isOpen(const std::string& name) const;
+  // Number of handles open at the moment.
+  int openCount() const;
+  // Blocks until a write is blocked inside the layer (blockWrites).
+  void waitForBlockedWrite();
+
+  Handle open(const std::string& name) override;
+  bool close(Handle h) override;
+  bool getSettings(Handle h, PortSettings& out) override;
+  bool setSettings(Handle h, const PortSettings& settings) override;
+  bool escape(Handle h, LineFunction f) override;
+  bool setEventMask(Handle h, unsigned mask) override;
+  bool waitEvent(Handle h, unsigned& events) override;
+  bool purge(Handle h, unsigned flags) override;
+  bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
+             std::uint32_t& written) override;
+  bool transmitChar(Handle h, std::uint8_t byte) override;
+  bool status(Handle h, PortStatus& out) override;
+  std::string describe(const std::string& name) override;
+
+ private:
+  struct Port {
+    Device device;
+    bool held = false;
+    Handle handle = kNoHandle;
+    unsigned eventMask = 0;
+    int txCharPending = -1;  // status polls left; -1: nothing waiting
+    std::uint64_t aborts = 0;  // purges with abort and closes, to end blocked calls
+    std::vector<std::uint8_t> bytes;
+  };
+
+  // The port behind an open handle, or nullptr. Logs the call either way.
+  Port* find(Handle h, const std::string& what);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, Port> ports_;
+  std::vector<std::string> calls_;
+  Handle nextHandle_ = 1;
+  int blockedWrites_ = 0;
+};
+
+}  // namespace talmir::platform

@@ -1,0 +1,99 @@
+#pragma once
+// The operations the program performs on a serial port, as one small interface.
+//
+// The serial routines, the generator and the divisor editor reach a port only
+// through this layer. The program runs on the POSIX implementation; tests of
+// the layers above install the recording fake instead (installPorts).
+//
+// Every operation returns true on success and false on failure. None throws,
+// prints or shows anything.
+
+#include <cstdint>
+#include <string>
+
+namespace talmir::platform {
+
+// An id for one open port. Ids are never handed out twice, so a handle that
+// has been closed fails every call at once and can never reach another device,
+// even when the system reuses the file descriptor behind it.
+using Handle = std::int64_t;
+inline constexpr Handle kNoHandle = -1;
+
+enum class Parity : std::uint8_t { None, Odd, Even, Mark, Space };
+enum class StopBits : std::uint8_t { One, Two };
+
+// The port's framing and rate, read and written as a whole. Settings the
+// record does not carry (flow control, special characters, input modes)
+// stay as the port has them when the record is written back.
+struct PortSettings {
+  std::uint32_t baudRate = 0;  // bits per second
+  std::uint8_t byteSize = 0;   // data bits, 5..8
+  Parity parity = Parity::None;
+  bool parityCheck = false;    // check the parity of received bytes
+  StopBits stopBits = StopBits::One;
+
+  friend bool operator==(const PortSettings&, const PortSettings&) = default;
+};
+
+// Purge flags, combinable.
+inline constexpr unsigned kPurgeTxAbort = 1;  // end a write or a wait in progress, on any thread
+inline constexpr unsigned kPurgeTxClear = 4;  // discard output the port has not sent yet
+
+// Events a wait can be armed for.
+inline constexpr unsigned kEventTxEmpty = 4;  // the last byte of the output has left the transmitter
+
+enum class LineFunction : std::uint8_t { SetDtr, ClrDtr, SetRts, ClrRts };
+
+struct PortStatus {
+  bool txCharWaiting = false;   // a byte from transmitChar has not been taken by the port yet
+  std::uint32_t outQueue = 0;   // bytes waiting in the output queue, where the driver reports it
+};
+
+class PortApi {
+ public:
+  virtual ~PortApi() = default;
+
+  // Opens the port that `name` (COM1..COM16) stands for, exclusively, for
+  // reading and writing, with raw output (every byte reaches the line as it
+  // is). kNoHandle when the name maps to nothing, the device is not a
+  // terminal, or another process holds it.
+  virtual Handle open(const std::string& name) = 0;
+  // Releases the port. Calls still running on the handle are ended first.
+  virtual bool close(Handle h) = 0;
+  // The port's current settings.
+  virtual bool getSettings(Handle h, PortSettings& out) = 0;
+  // Applies every field of the record at once. Fails when the port refuses any
+  // of them, a rate that the driver does not apply exactly among them.
+  virtual bool setSettings(Handle h, const PortSettings& settings) = 0;
+  // Raises or drops DTR or RTS at once.
+  virtual bool escape(Handle h, LineFunction f) = 0;
+  // Arms the events that waitEvent waits for (kEventTxEmpty).
+  virtual bool setEventMask(Handle h, unsigned mask) = 0;
+  // Blocks until an armed event occurs; `events` receives what happened.
+  // Fails when nothing is armed, or when a purge with kPurgeTxAbort or the
+  // close of the handle ends the wait.
+  virtual bool waitEvent(Handle h, unsigned& events) = 0;
+  // kPurgeTxAbort and/or kPurgeTxClear.
+  virtual bool purge(Handle h, unsigned flags) = 0;
+  // Blocks until all `count` bytes have been handed to the port, or a purge
+  // with kPurgeTxAbort or the close ends the write; `written` counts what
+  // was handed over. False when it did not hand over all of them.
+  virtual bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t& written) = 0;
+  // Sends one byte ahead of other output; returns without waiting for it.
+  virtual bool transmitChar(Handle h, std::uint8_t byte) = 0;
+  // The port's status, with the flag of a transmitChar byte still waiting.
+  virtual bool status(Handle h, PortStatus& out) = 0;
+
+  // For the user: the device the name stands for, with its product name where
+  // known ("/dev/ttyUSB0 - FT232R USB UART"). Empty for an unknown name.
+  virtual std::string describe(const std::string& name) = 0;
+};
+
+// The layer in use: the POSIX one unless a test installed another.
+PortApi& ports();
+// Installs `api` for the whole process (nullptr restores the POSIX layer).
+// Call it only while no other thread uses the layer.
+void installPorts(PortApi* api);
+
+}  // namespace talmir::platform

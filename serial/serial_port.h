@@ -1,0 +1,56 @@
+#pragma once
+// The one open serial port of the program, and the routines that open, set up
+// and close it. They return 1 for success and 0 for failure, never throw and
+// never show anything: their callers decide what the user sees.
+//
+// All of them run on the main thread except WaitTxEmpty, which the worker
+// calls. The worker reads PortHandle for its own port calls.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/port_api.h"
+
+namespace talmir::serial {
+
+// The open port, platform::kNoHandle (-1) when none is open. Only these
+// routines write it.
+extern std::atomic<platform::Handle> PortHandle;
+// The settings record OpenPort and SetBaud read from the port, change and
+// write back whole.
+extern platform::PortSettings PortDCB;
+
+// Appends to `items` the names COM1..COM16 of the ports that open now, in
+// ascending order; each is closed again at once. No port is open afterwards.
+void EnumPorts(std::vector<std::string>& items);
+
+// Closes the open port, if any, then opens `name` and sets it to 8 data bits,
+// no parity, one stop bit, leaving its rate and lines as they were.
+// 0 when the open failed (no port open then) or when the settings could not
+// be read or written (the port then stays open in PortHandle).
+int OpenPort(const std::string& name);
+
+// Sets the open port's rate. 0 for a rate of 0 or below (the port is not
+// touched), with no port open, or when the port refuses the rate; the port
+// then keeps its former settings.
+int SetBaud(std::int32_t rate);
+
+// Closes the open port, if any.
+void ClosePort();
+
+// Raise or drop a line of the open port; 0 when that failed.
+int SetDTR();
+int ClrDTR();
+int SetRTS();
+int ClrRTS();
+
+// Returns once the last byte written has left the transmitter: 1 then, 0 when
+// the wait could not be armed or was ended by a purge or the close.
+int WaitTxEmpty();
+
+// Back to the state at start: no port open, PortDCB zero. For tests.
+void ResetPortState();
+
+}  // namespace talmir::serial

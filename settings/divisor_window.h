@@ -1,0 +1,30 @@
+#pragma once
+// What the divisor editor needs of the window.
+
+#include <string>
+#include <string_view>
+
+namespace talmir::settings {
+
+class DivisorWindow {
+ public:
+  virtual ~DivisorWindow() = default;
+
+  // The divisor field's five digit positions, left to right: leading empty
+  // positions are left out, every other empty position reads as a space.
+  virtual std::string divisorText() const = 0;
+  // Puts `text` into the positions right-aligned, characters as they are (a
+  // minus sign included). When that changes what the field shows, the field's
+  // change handler (BaudEditChange) runs before this returns.
+  virtual void setDivisorText(const std::string& text) = 0;
+  // The read-out label's caption.
+  virtual void setReadout(const std::string& caption) = 0;
+  // The user's decimal separator ("," under ru_RU).
+  virtual std::string decimalSeparator() const = 0;
+  // Shows Stop pressed, releasing the other mode buttons; runs no handler.
+  virtual void pressStopButton() = 0;
+  // A modal error box with the error icon and one OK button.
+  virtual void showError(std::string_view text, std::string_view caption) = 0;
+};
+
+}  // namespace talmir::settings

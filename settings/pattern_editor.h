@@ -1,0 +1,43 @@
+#pragma once
+// The pattern editor: ten bit cells trace the line through one frame (start
+// bit, data bits 0..7, stop bit); a click on a data cell toggles its bit.
+
+#include <cstdint>
+
+#include "settings/divisor_editor.h"
+
+namespace talmir::settings {
+
+inline constexpr int kCellCount = 10;
+
+// The glyph of cell 1..10 for `pattern`: 2 x (level of the cell before) +
+// (level of this cell), the level before cell 1 being the idle level 1.
+// 0 low, 1 rising edge, 2 falling edge, 3 high.
+int CellGlyph(std::uint8_t pattern, int cell);
+
+class PatternWindow {
+ public:
+  virtual ~PatternWindow() = default;
+  // Shows glyph `glyph` (0..3) in cell `cell` (1..10).
+  virtual void SetCellGlyph(int cell, int glyph) = 0;
+};
+
+class PatternEditor {
+ public:
+  PatternEditor(PatternWindow& window, DivisorEditor& divisor);
+
+  // Gives all ten cells the glyphs of the current Pattern (start-up).
+  void ShowPattern();
+
+  // Toggle data bit k, redraw cells k+2 and k+3, refresh the read-out.
+  void Bit0Click();
+  void Bit1Click();
+  void Bit2Click();
+  void Bit3Click();
+  void Bit4Click();
+  void Bit5Click();
+  void Bit6Click();
+  void Bit7Click();
+};
+
+}  // namespace talmir::settings

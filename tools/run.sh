@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Talmir and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target talmir
+exec build/default/Main/talmir "$@"
