@@ -13,12 +13,17 @@ namespace talmir::generator {
 // events. Must not wait for the call.
 using PostToMain = std::function<void(std::function<void()> call)>;
 
+// The calls the worker has run on the main thread, each with the run it
+// belongs to. The worker waits until the call has run, or until it is released.
+struct WorkerEvents {
+  std::function<void(std::uint64_t run)> seriesDone;  // the series has left the port
+  std::function<void(std::uint64_t run)> portFailed;  // the port takes no more output
+};
+
 class TGenThread final : public WorkerControl {
  public:
-  // Starts the thread at once. At the end of each series the worker posts
-  // seriesDone(series) to the main thread and waits until it has run, or until
-  // the worker is released.
-  TGenThread(PostToMain post, std::function<void(std::uint64_t series)> seriesDone);
+  // Starts the thread at once.
+  TGenThread(PostToMain post, WorkerEvents events);
   // The release at close (after Stop and Suspend): ends every wait of the
   // worker and returns promptly whatever it was doing. The worker makes no
   // port call and runs no callback afterwards.
@@ -29,7 +34,7 @@ class TGenThread final : public WorkerControl {
 
   void Suspend() override;
   void Resume() override;
-  void ArmSeries(int frames, std::uint64_t series) override;
+  void BeginRun(std::uint64_t run, int seriesFrames) override;
 };
 
 }  // namespace talmir::generator

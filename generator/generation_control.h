@@ -28,9 +28,12 @@ class GenerationControl {
   void DTRCheckBoxClick();
   void RTSCheckBoxClick();
 
-  // The worker's end of series `series`, run on the main thread: clicks Stop,
-  // unless that series has already been stopped.
-  void SeriesDone(std::uint64_t series);
+  // The worker's end of series `run`, on the main thread: clicks Stop, unless
+  // that run has already been stopped.
+  void SeriesDone(std::uint64_t run);
+  // The worker found the port of `run` dead (every write fails): stops
+  // generation and tells the user, unless that run has already been stopped.
+  void PortFailed(std::uint64_t run);
 };
 
 }  // namespace talmir::generator

@@ -13,10 +13,11 @@ class WorkerControl {
   // caller's purge. Suspensions nest.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
-  // The series about to start: its number of frames, and the number generation
-  // control gave it, which the worker hands back with SeriesDone. Called on
-  // the main thread before GenMode becomes gmSeries.
-  virtual void ArmSeries(int frames, std::uint64_t series) = 0;
+  // The run about to start: the number generation control gave it, which the
+  // worker hands back with its end-of-series and port-failure calls, and for
+  // a series its number of frames. Called on the main thread before GenMode
+  // becomes gmSeries or gmContinuous.
+  virtual void BeginRun(std::uint64_t run, int seriesFrames) = 0;
 };
 
 }  // namespace talmir::generator
