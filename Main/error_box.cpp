@@ -1,0 +1,13 @@
+#include "Main/error_box.h"
+
+#include <QMessageBox>
+
+void ShowErrorBox(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+void ShowExceptionBox(QWidget* parent, const QString& message) {
+  ShowErrorBox(parent, message, QStringLiteral("Talmir"));
+}

@@ -1,0 +1,70 @@
+#include "Main/form_windows.h"
+
+#include <QLocale>
+#include <array>
+
+#include "Main/error_box.h"
+#include "generator/gen_state.h"
+#include "ui_main_form.h"
+
+using talmir::generator::gmContinuous;
+using talmir::generator::gmSeries;
+using talmir::generator::gmSingle;
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FormGenerationWindow::portName() const {
+  return ui_.GenPort->currentText().toStdString();
+}
+
+std::string FormGenerationWindow::divisorText() const { return ui_.BaudEdit->positionsText(); }
+
+std::string FormGenerationWindow::seriesText() const { return ui_.SeriesEdit->text().toStdString(); }
+
+int FormGenerationWindow::seriesPosition() const { return ui_.SeriesUpDown->position(); }
+
+bool FormGenerationWindow::dtrTicked() const { return ui_.DTRCheckBox->isChecked(); }
+
+bool FormGenerationWindow::rtsTicked() const { return ui_.RTSCheckBox->isChecked(); }
+
+void FormGenerationWindow::pressModeButton(std::int32_t mode) {
+  QAbstractButton* button = ui_.StopGenBtn;
+  if (mode == gmSingle) button = ui_.SingleGenBtn;
+  if (mode == gmSeries) button = ui_.SeriesGenBtn;
+  if (mode == gmContinuous) button = ui_.ContGenBtn;
+  button->setChecked(true);
+}
+
+void FormGenerationWindow::setToolPanelEnabled(bool enabled) { ui_.ToolPanel->setEnabled(enabled); }
+
+void FormGenerationWindow::selectAndFocusSeries() {
+  ui_.SeriesEdit->selectAll();
+  ui_.SeriesEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void FormGenerationWindow::showError(std::string_view text, std::string_view caption) {
+  ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption));
+}
+
+std::string FormDivisorWindow::divisorText() const { return ui_.BaudEdit->positionsText(); }
+
+void FormDivisorWindow::setDivisorText(const std::string& text) { ui_.BaudEdit->setPositionsText(text); }
+
+void FormDivisorWindow::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
+
+std::string FormDivisorWindow::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
+
+void FormDivisorWindow::pressStopButton() { ui_.StopGenBtn->setChecked(true); }
+
+void FormDivisorWindow::showError(std::string_view text, std::string_view caption) {
+  ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption));
+}
+
+void FormPatternWindow::SetCellGlyph(int cell, int glyph) {
+  const std::array<CellImage*, talmir::settings::kCellCount> cells{
+      ui_.StartBit, ui_.Bit0, ui_.Bit1, ui_.Bit2, ui_.Bit3,
+      ui_.Bit4,     ui_.Bit5, ui_.Bit6, ui_.Bit7, ui_.StopBit};
+  cells.at(static_cast<std::size_t>(cell - 1))->setGlyph(glyphs_.glyph(glyph));
+}

@@ -1,0 +1,24 @@
+// Talmir: a serial port as a pulse-pattern generator. One window holds
+// everything; the program takes no arguments and keeps no settings.
+
+#include <QApplication>
+#include <QIcon>
+#include <exception>
+
+#include "Main/error_box.h"
+#include "Main/main_form.h"
+#include "Main/startup_probe.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  try {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
+    TMainForm MainForm;
+    WatchStartup(MainForm);
+    MainForm.show();
+    return QApplication::exec();
+  } catch (const std::exception& error) {
+    ShowExceptionBox(nullptr, QString::fromLocal8Bit(error.what()));
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+#include "Main/main_form.h"
+
+#include <QCloseEvent>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Main/error_box.h"
+#include "generator/gen_state.h"
+#include "platform/port_api.h"
+#include "serial/serial_port.h"
+
+namespace gen = talmir::generator;
+namespace settings = talmir::settings;
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent),
+      ui_(),
+      generationWindow_(ui_, *this),
+      divisorWindow_(ui_, *this),
+      patternWindow_(ui_),
+      generation_(generationWindow_, worker_),
+      divisor_(divisorWindow_, generation_, worker_),
+      pattern_(patternWindow_, divisor_) {
+  ui_.setupUi(this);
+  SetupLook();
+  SetupConnections();
+  Deliver([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() {
+  if (thread_ != nullptr) FormClose();
+}
+
+template <typename Handler>
+void TMainForm::Deliver(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowExceptionBox(this, QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    ShowExceptionBox(this, QStringLiteral("Unknown error"));
+  }
+}
+
+void TMainForm::PostToMain(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void TMainForm::FormCreate() {
+  gen::GenMode = gen::gmIdle;
+  gen::WorkerEvents events;
+  events.seriesDone = [this](std::uint64_t run) { Deliver([this, run] { generation_.SeriesDone(run); }); };
+  events.portFailed = [this](std::uint64_t run) { Deliver([this, run] { generation_.PortFailed(run); }); };
+  thread_ = std::make_unique<gen::TGenThread>(
+      [this](std::function<void()> call) { PostToMain(std::move(call)); }, std::move(events));
+  worker_.attach(thread_.get());
+  gen::Pattern = gen::kDefaultPattern;
+  pattern_.ShowPattern();
+  divisor_.BaudEditChange();
+  std::vector<std::string> names;
+  talmir::serial::EnumPorts(names);
+  for (const std::string& name : names) {
+    ui_.GenPort->addItem(QString::fromStdString(name));
+    ui_.GenPort->setItemData(ui_.GenPort->count() - 1,
+                             QString::fromStdString(talmir::platform::ports().describe(name)),
+                             Qt::ToolTipRole);
+  }
+  ui_.GenPort->setCurrentIndex(names.empty() ? -1 : 0);
+}
+
+void TMainForm::FormClose() {
+  Deliver([this] { generation_.StopGenBtnClick(); });
+  if (thread_ == nullptr) return;
+  thread_->Suspend();
+  worker_.attach(nullptr);
+  thread_.reset();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TMainForm::Bit0Click() { Deliver([this] { pattern_.Bit0Click(); }); }
+void TMainForm::Bit1Click() { Deliver([this] { pattern_.Bit1Click(); }); }
+void TMainForm::Bit2Click() { Deliver([this] { pattern_.Bit2Click(); }); }
+void TMainForm::Bit3Click() { Deliver([this] { pattern_.Bit3Click(); }); }
+void TMainForm::Bit4Click() { Deliver([this] { pattern_.Bit4Click(); }); }
+void TMainForm::Bit5Click() { Deliver([this] { pattern_.Bit5Click(); }); }
+void TMainForm::Bit6Click() { Deliver([this] { pattern_.Bit6Click(); }); }
+void TMainForm::Bit7Click() { Deliver([this] { pattern_.Bit7Click(); }); }
+
+void TMainForm::BaudEditChange() { Deliver([this] { divisor_.BaudEditChange(); }); }
+
+namespace {
+
+settings::UpDownDirection ToDirection(int direction) {
+  return static_cast<settings::UpDownDirection>(direction);
+}
+
+}  // namespace
+
+// The spinners' requests: the editor decides, and it keeps every spinner
+// where it is.
+void TMainForm::UpDown10000ChangingEx(bool* allowChange, int, int direction) {
+  Deliver([&] { divisor_.UpDown10000ChangingEx(*allowChange, ToDirection(direction)); });
+}
+void TMainForm::UpDown1000ChangingEx(bool* allowChange, int, int direction) {
+  Deliver([&] { divisor_.UpDown1000ChangingEx(*allowChange, ToDirection(direction)); });
+}
+void TMainForm::UpDown100ChangingEx(bool* allowChange, int, int direction) {
+  Deliver([&] { divisor_.UpDown100ChangingEx(*allowChange, ToDirection(direction)); });
+}
+void TMainForm::UpDown10ChangingEx(bool* allowChange, int, int direction) {
+  Deliver([&] { divisor_.UpDown10ChangingEx(*allowChange, ToDirection(direction)); });
+}
+void TMainForm::UpDown1ChangingEx(bool* allowChange, int, int direction) {
+  Deliver([&] { divisor_.UpDown1ChangingEx(*allowChange, ToDirection(direction)); });
+}
+
+void TMainForm::SingleGenBtnClick() { Deliver([this] { generation_.SingleGenBtnClick(); }); }
+void TMainForm::ContGenBtnClick() { Deliver([this] { generation_.ContGenBtnClick(); }); }
+void TMainForm::SeriesGenBtnClick() { Deliver([this] { generation_.SeriesGenBtnClick(); }); }
+void TMainForm::StopGenBtnClick() { Deliver([this] { generation_.StopGenBtnClick(); }); }
+void TMainForm::GenPortChange() { Deliver([this] { generation_.GenPortChange(); }); }
+void TMainForm::DTRCheckBoxClick() { Deliver([this] { generation_.DTRCheckBoxClick(); }); }
+void TMainForm::RTSCheckBoxClick() { Deliver([this] { generation_.RTSCheckBoxClick(); }); }
+
+bool TMainForm::PreparePort() {
+  bool ready = false;
+  Deliver([this, &ready] { ready = generation_.PreparePort(); });
+  return ready;
+}
