@@ -1,7 +1,7 @@
 #include "Main/main_form.h"
 
 #include <QCloseEvent>
-#include <exception>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,13 +34,7 @@ TMainForm::~TMainForm() {
 
 template <typename Handler>
 void TMainForm::Deliver(Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowExceptionBox(this, QString::fromLocal8Bit(error.what()));
-  } catch (...) {
-    ShowExceptionBox(this, QStringLiteral("Unknown error"));
-  }
+  RunShowingErrors(this, std::forward<Handler>(handler));
 }
 
 void TMainForm::PostToMain(std::function<void()> call) {
@@ -67,6 +61,7 @@ void TMainForm::FormCreate() {
                              Qt::ToolTipRole);
   }
   ui_.GenPort->setCurrentIndex(names.empty() ? -1 : 0);
+  ShowPortDevice();
 }
 
 void TMainForm::FormClose() {

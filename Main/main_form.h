@@ -66,6 +66,8 @@ class TMainForm final : public QWidget {
  private:
   void SetupLook();
   void SetupConnections();
+  // The device behind the selected port, as the port list's tooltip.
+  void ShowPortDevice();
   // Runs `handler`; an exception escaping it is shown in a box.
   template <typename Handler>
   void Deliver(Handler&& handler);

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 
 #include "Main/main_form.h"
@@ -27,10 +28,14 @@ void TMainForm::SetupLook() {
   setFixedSize(361, 187);
   move(366, 229);
 
-  // Laid out for a sans face 11 pixels high; every caption fits its place.
-  QFont face(QStringLiteral("DejaVu Sans"));
+  // Laid out for a narrow sans face 11 pixels high, in which the read-out fits
+  // its fixed width. The other labels take the width of their captions.
+  QFont face(QStringLiteral("DejaVu Sans Condensed"));
   face.setPixelSize(11);
   setFont(face);
+  for (QLabel* label : {ui_.Label2, ui_.Label3, ui_.Label4, ui_.Label12}) {
+    label->resize(label->sizeHint().width(), label->height());
+  }
 
   for (QWidget* field : {static_cast<QWidget*>(ui_.GenPort), static_cast<QWidget*>(ui_.BaudEdit),
                          static_cast<QWidget*>(ui_.SeriesEdit)}) {
@@ -57,9 +62,7 @@ void TMainForm::SetupConnections() {
   // Only a pick by the user moves the port; a selection made by the program
   // changes no more than the tooltip.
   connect(ui_.GenPort, &QComboBox::activated, this, &TMainForm::GenPortChange);
-  connect(ui_.GenPort, &QComboBox::currentIndexChanged, this, [this](int index) {
-    ui_.GenPort->setToolTip(ui_.GenPort->itemData(index, Qt::ToolTipRole).toString());
-  });
+  connect(ui_.GenPort, &QComboBox::currentIndexChanged, this, &TMainForm::ShowPortDevice);
 
   connect(ui_.BaudEdit, &DivisorEdit::changed, this, &TMainForm::BaudEditChange);
   connect(ui_.UpDown10000, &UpDown::changingEx, this, &TMainForm::UpDown10000ChangingEx);
@@ -76,4 +79,8 @@ void TMainForm::SetupConnections() {
   connect(ui_.Bit5, &CellImage::clicked, this, &TMainForm::Bit5Click);
   connect(ui_.Bit6, &CellImage::clicked, this, &TMainForm::Bit6Click);
   connect(ui_.Bit7, &CellImage::clicked, this, &TMainForm::Bit7Click);
+}
+
+void TMainForm::ShowPortDevice() {
+  ui_.GenPort->setToolTip(ui_.GenPort->currentData(Qt::ToolTipRole).toString());
 }

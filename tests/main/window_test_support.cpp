@@ -1,0 +1,59 @@
+#include "tests/main/window_test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include "generator/gen_state.h"
+#include "platform/port_api.h"
+#include "serial/serial_port.h"
+
+CleanProgramState::CleanProgramState() {
+  talmir::generator::ResetGenState();
+  talmir::serial::ResetPortState();
+}
+
+CleanProgramState::~CleanProgramState() {
+  talmir::serial::ResetPortState();
+  talmir::generator::ResetGenState();
+}
+
+FakePortsInstalled::FakePortsInstalled() { talmir::platform::installPorts(&ports); }
+
+FakePortsInstalled::~FakePortsInstalled() {
+  talmir::serial::ResetPortState();
+  talmir::platform::installPorts(nullptr);
+}
+
+BoxWatcher::BoxWatcher(QAbstractButton* probe) : probe_(probe) {
+  connect(&timer_, &QTimer::timeout, this, &BoxWatcher::look);
+  timer_.start(5);
+}
+
+void BoxWatcher::look() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  SeenBox seen;
+  seen.caption = box->windowTitle();
+  seen.text = box->text();
+  seen.icon = box->icon();
+  seen.buttonCount = static_cast<int>(box->buttons().size());
+  seen.applicationModal = box->windowModality() == Qt::ApplicationModal;
+  // Through the window system, as a real click comes, so that modality applies.
+  const bool before = probe_->isChecked();
+  QWidget* window = probe_->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                    probe_->mapTo(window, probe_->rect().center()));
+  seen.windowBlocked = probe_->isChecked() == before;
+  boxes_.push_back(seen);
+  box->buttons().constFirst()->click();
+}
+
+QToolButton* ArrowOf(UpDown* spinner, Qt::ArrowType arrow) {
+  for (QToolButton* button : spinner->findChildren<QToolButton*>()) {
+    if (button->arrowType() == arrow) return button;
+  }
+  return nullptr;
+}
+
+QImage CellPicture(const CellImage* cell) { return cell->glyph().toImage(); }
