@@ -22,7 +22,7 @@ trap 'eval "exec ${PTY[1]}>&-"; wait; rm -rf "$out"' EXIT
 # meet the same machine load.
 TALMIR_PORTS="COM1=$pts" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
   bash -c '
-    for prog in "$1" "$2"; do "$prog" >/dev/null 2>&1 || true; done  # warm the caches
+    for prog in "$1" "$2"; do TALMIR_PROBE_T0=0 "$prog" >/dev/null; done  # warm the caches
     for _ in $(seq "$3"); do
       TALMIR_PROBE_T0=$(date +%s%N) "$1" >>"$4/bare"
       TALMIR_PROBE_T0=$(date +%s%N) "$2" >>"$4/talmir"
