@@ -38,7 +38,14 @@ void TMainForm::Deliver(Handler&& handler) {
 }
 
 void TMainForm::PostToMain(std::function<void()> call) {
-  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  // A call still queued when the worker has been released belongs to a worker
+  // that no longer waits for it: it is dropped.
+  QMetaObject::invokeMethod(
+      this,
+      [this, call = std::move(call)] {
+        if (thread_ != nullptr) call();
+      },
+      Qt::QueuedConnection);
 }
 
 void TMainForm::FormCreate() {

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QFont>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
 
@@ -10,6 +11,17 @@
 namespace {
 
 constexpr QColor kNavy(0x00, 0x00, 0x80);
+
+// Laid out for a narrow sans face 11 pixels high, in which the read-out fits
+// its fixed width; without that face, the plain one a pixel smaller fits too.
+QFont WindowFace() {
+  QFont face(QStringLiteral("DejaVu Sans Condensed"));
+  face.setPixelSize(11);
+  if (QFontInfo(face).family() == face.family()) return face;
+  face.setFamily(QStringLiteral("DejaVu Sans"));
+  face.setPixelSize(10);
+  return face;
+}
 
 void paintTextNavy(QWidget* widget) {
   QPalette palette = widget->palette();
@@ -28,11 +40,8 @@ void TMainForm::SetupLook() {
   setFixedSize(361, 187);
   move(366, 229);
 
-  // Laid out for a narrow sans face 11 pixels high, in which the read-out fits
-  // its fixed width. The other labels take the width of their captions.
-  QFont face(QStringLiteral("DejaVu Sans Condensed"));
-  face.setPixelSize(11);
-  setFont(face);
+  setFont(WindowFace());
+  // These labels take the width of their captions.
   for (QLabel* label : {ui_.Label2, ui_.Label3, ui_.Label4, ui_.Label12}) {
     label->resize(label->sizeHint().width(), label->height());
   }
