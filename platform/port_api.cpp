@@ -1,0 +1,27 @@
+#include <atomic>
+
+#include "platform/port_api.h"
+#include "platform/port_map.h"
+#include "platform/posix_ports.h"
+
+namespace talmir::platform {
+namespace {
+
+std::atomic<PortApi*> installed{nullptr};
+
+PortApi& posixPorts() {
+  // Made on first use, so the map is read from the environment as it is then.
+  static PosixPorts layer(PortMap::fromEnvironment());
+  return layer;
+}
+
+}  // namespace
+
+PortApi& ports() {
+  PortApi* api = installed.load(std::memory_order_acquire);
+  return api != nullptr ? *api : posixPorts();
+}
+
+void installPorts(PortApi* api) { installed.store(api, std::memory_order_release); }
+
+}  // namespace talmir::platform

@@ -1,0 +1,102 @@
+#include "platform/sysfs_scan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace talmir::platform {
+namespace {
+
+std::string firstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+std::set<std::string> consoleDevices(const fs::path& root) {
+  std::istringstream words(firstLine(root / "console" / "active"));
+  std::set<std::string> names;
+  for (std::string w; words >> w;) names.insert(w);
+  return names;
+}
+
+struct Candidate {
+  int rank;
+  std::string prefix;
+  long number;
+  std::string name;
+
+  bool operator<(const Candidate& o) const {
+    return std::tie(rank, prefix, number, name) < std::tie(o.rank, o.prefix, o.number, o.name);
+  }
+};
+
+Candidate candidateFor(const std::string& name) {
+  std::size_t split = name.size();
+  while (split > 0 && name[split - 1] >= '0' && name[split - 1] <= '9') --split;
+  Candidate c{3, name.substr(0, split), -1, name};
+  if (split < name.size()) c.number = std::stol(name.substr(split));
+  if (c.prefix == "ttyS") c.rank = 0;
+  if (c.prefix == "ttyUSB") c.rank = 1;
+  if (c.prefix == "ttyACM") c.rank = 2;
+  return c;
+}
+
+bool isSerialDevice(const fs::path& entry, const std::string& name) {
+  std::error_code ec;
+  if (!fs::exists(entry / "device", ec)) return false;
+  if (name.rfind("ttyS", 0) == 0 && firstLine(entry / "type") == "0") return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty, const std::string& devDir) {
+  const fs::path root(sysfsTty);
+  const auto console = consoleDevices(root);
+  std::vector<Candidate> found;
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(root, ec)) {
+    const std::string name = item.path().filename().string();
+    if (console.count(name) != 0 || !isSerialDevice(item.path(), name)) continue;
+    found.push_back(candidateFor(name));
+  }
+  std::sort(found.begin(), found.end());
+
+  std::vector<PortEntry> entries;
+  for (const auto& c : found) {
+    if (entries.size() == 16) break;
+    entries.push_back({"COM" + std::to_string(entries.size() + 1), devDir + "/" + c.name});
+  }
+  return entries;
+}
+
+std::string usbProductName(const std::string& sysfsTty, const std::string& ttyName) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(fs::path(sysfsTty) / ttyName / "device", ec);
+  if (ec) return {};
+  // A USB serial adapter's tty hangs below its interface, which hangs below
+  // the USB device that carries the product name: a few levels up at most.
+  for (int level = 0; level < 8 && dir.has_relative_path(); ++level) {
+    if (fs::exists(dir / "product", ec)) return firstLine(dir / "product");
+    dir = dir.parent_path();
+  }
+  return {};
+}
+
+std::string describeDevice(const std::string& sysfsTty, const std::string& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  const std::string product =
+      ec ? std::string() : usbProductName(sysfsTty, real.filename().string());
+  return product.empty() ? path : path + " - " + product;
+}
+
+}  // namespace talmir::platform

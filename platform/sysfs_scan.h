@@ -1,0 +1,28 @@
+#pragma once
+// The serial devices of this machine, found in sysfs without opening any.
+
+#include <string>
+#include <vector>
+
+#include "platform/port_map.h"
+
+namespace talmir::platform {
+
+// Numbers the serial devices under `sysfsTty` (normally /sys/class/tty) as
+// COM1..COM16, each mapped to `devDir`/<name>. A device counts when it has a
+// `device` link (virtual terminals and pseudo-terminals have none); legacy
+// ttyS ports with no UART behind them (`type` 0) and the devices that carry
+// the kernel console (`console/active`) are left out. Order: ttyS, ttyUSB,
+// ttyACM, then the others, each by number.
+std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty,
+                                         const std::string& devDir = "/dev");
+
+// The USB product name of tty `ttyName` ("ttyUSB0"), found by walking up from
+// its device in sysfs; empty when it has none.
+std::string usbProductName(const std::string& sysfsTty, const std::string& ttyName);
+
+// "PATH" or "PATH - PRODUCT" for the device at `path` (links are followed to
+// find the tty's name).
+std::string describeDevice(const std::string& sysfsTty, const std::string& path);
+
+}  // namespace talmir::platform

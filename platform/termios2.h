@@ -1,0 +1,45 @@
+#pragma once
+// The terminal ioctls of the port layer. The kernel's termios2 (any rate via
+// BOTHER) comes from <asm/termbits.h>, which clashes with <termios.h>; its
+// single user is termios2.cpp, and the rest of the layer sees only these
+// functions. Each returns 0 on success or the errno of the failing call.
+
+#include <cstdint>
+
+#include "platform/port_api.h"
+
+namespace talmir::platform::term {
+
+// 0 when `fd` is a terminal that answers TCGETS2.
+int probe(int fd);
+
+// Raw mode: no output processing (every byte goes out as it is), no input
+// processing, no echo, no signals; the receiver on and modem status lines
+// ignored. Rate, framing and flow control stay as they are.
+int makeRaw(int fd);
+
+int readSettings(int fd, PortSettings& out);
+
+// Changes only what the record says, writes it and reads it back. EINVAL for
+// a record with a rate of 0 (unless the port has 0 already) or a byte size
+// outside 5..8; ERANGE when the driver applied something else, in which
+// case the former settings are put back.
+int writeSettings(int fd, const PortSettings& settings);
+
+// TIOCEXCL / TIOCNXCL: refuse (or allow again) further opens of the device.
+int setExclusive(int fd, bool exclusive);
+
+// Raises or drops DTR or RTS, as `f` says.
+int setLine(int fd, LineFunction f);
+
+// Discards the output not yet sent (TCFLSH, TCOFLUSH).
+int flushOutput(int fd);
+
+// Bytes in the output queue (TIOCOUTQ).
+int outputQueue(int fd, std::uint32_t& bytes);
+
+// Whether the transmitter's shift register is empty (TIOCSERGETLSR). The
+// errno (ENOTTY, EINVAL, ENOIOCTLCMD) when the driver does not report it.
+int transmitterEmpty(int fd, bool& empty);
+
+}  // namespace talmir::platform::term

@@ -1,0 +1,36 @@
+#pragma once
+// The POSIX port layer for one test, with its port map taken from a text.
+//
+// For its lifetime TALMIR_PORTS holds `map` (for example
+// "COM3=/dev/pts/4;COM5=/dev/pts/7") and platform::ports() is a fresh
+// PosixPorts that read it; afterwards the former value of TALMIR_PORTS and
+// the default layer are back. Create it on the test's main thread while no
+// other thread uses the layer.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/posix_ports.h"
+
+namespace talmir::testsupport {
+
+class PortsEnv {
+ public:
+  explicit PortsEnv(const std::string& map);
+  ~PortsEnv();
+  PortsEnv(const PortsEnv&) = delete;
+  PortsEnv& operator=(const PortsEnv&) = delete;
+
+  // The layer installed, for calls the PortApi interface does not have.
+  platform::PosixPorts& ports() { return *ports_; }
+
+ private:
+  std::optional<std::string> former_;
+  std::unique_ptr<platform::PosixPorts> ports_;
+};
+
+// "COM3=/dev/pts/4": one item of a port map.
+std::string mapItem(const std::string& name, const std::string& path);
+
+}  // namespace talmir::testsupport

@@ -1,0 +1,146 @@
+// The slave's settings are read with TCGETS2 here, which needs the kernel's
+// own termios2 from <asm/termbits.h>; that header clashes with <termios.h>,
+// so this file must not include the latter.
+#include "tests/support/pty_pair.h"
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace talmir::testsupport {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+termios2 readTermios(int fd) {
+  termios2 t{};
+  if (::ioctl(fd, TCGETS2, &t) != 0) fail("TCGETS2");
+  return t;
+}
+
+}  // namespace
+
+PtyPair::PtyPair() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) fail("posix_openpt");
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    ::close(master_);
+    fail("unlockpt");
+  }
+  char name[64];
+  if (::ptsname_r(master_, name, sizeof name) != 0) {
+    ::close(master_);
+    fail("ptsname_r");
+  }
+  slavePath_ = name;
+  keeper_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (keeper_ < 0) {
+    ::close(master_);
+    fail("open slave");
+  }
+  int flags = ::fcntl(master_, F_GETFL);
+  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+}
+
+PtyPair::~PtyPair() {
+  ::close(keeper_);
+  ::close(master_);
+}
+
+std::vector<std::uint8_t> PtyPair::readMaster(std::size_t count,
+                                              std::chrono::milliseconds deadline) const {
+  std::vector<std::uint8_t> got;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  std::uint8_t chunk[4096];
+  while (got.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{master_, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    std::size_t want = std::min(sizeof chunk, count - got.size());
+    ssize_t n = ::read(master_, chunk, want);
+    if (n > 0) {
+      got.insert(got.end(), chunk, chunk + n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    }
+  }
+  return got;
+}
+
+std::uint32_t PtyPair::masterBaud() const { return readTermios(master_).c_ospeed; }
+
+SlaveSettings PtyPair::slaveSettings() const {
+  const termios2 t = readTermios(master_);
+  SlaveSettings s;
+  s.outputBaud = t.c_ospeed;
+  s.inputBaud = t.c_ispeed;
+  switch (t.c_cflag & CSIZE) {
+    case CS5: s.dataBits = 5; break;
+    case CS6: s.dataBits = 6; break;
+    case CS7: s.dataBits = 7; break;
+    default: s.dataBits = 8; break;
+  }
+  s.parityEnabled = (t.c_cflag & PARENB) != 0;
+  s.parityOdd = (t.c_cflag & PARODD) != 0;
+  s.parityStick = (t.c_cflag & CMSPAR) != 0;
+  s.parityCheck = (t.c_iflag & INPCK) != 0;
+  s.twoStopBits = (t.c_cflag & CSTOPB) != 0;
+  s.outputProcessing = (t.c_oflag & OPOST) != 0;
+  s.canonical = (t.c_lflag & ICANON) != 0;
+  s.echo = (t.c_lflag & ECHO) != 0;
+  s.local = (t.c_cflag & CLOCAL) != 0;
+  s.receiver = (t.c_cflag & CREAD) != 0;
+  return s;
+}
+
+void PtyPair::setSlave(std::uint32_t baud, int dataBits, bool parityEven,
+                       bool twoStopBits) const {
+  termios2 t = readTermios(keeper_);
+  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+  t.c_cflag |= BOTHER;
+  t.c_ospeed = t.c_ispeed = baud;
+  switch (dataBits) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+  }
+  if (parityEven) t.c_cflag |= PARENB;
+  if (twoStopBits) t.c_cflag |= CSTOPB;
+  if (::ioctl(keeper_, TCSETS2, &t) != 0) fail("TCSETS2");
+}
+
+std::size_t PtyPair::fillBuffer() const {
+  // The pty moves bytes to the master's side in the background, which can
+  // make room again just after a write was refused; so write until the slave
+  // stays unwritable for a while.
+  const std::vector<std::uint8_t> filler(4096, 0x00);
+  std::size_t total = 0;
+  for (;;) {
+    ssize_t n = ::write(keeper_, filler.data(), filler.size());
+    if (n > 0) {
+      total += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) fail("fill write");
+    pollfd p{keeper_, POLLOUT, 0};
+    if (::poll(&p, 1, 200) <= 0) break;
+  }
+  return total;
+}
+
+}  // namespace talmir::testsupport
