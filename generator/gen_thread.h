@@ -2,10 +2,14 @@
 // The worker: the one background thread, which feeds the open port during a
 // series and a continuous stream. It polls GenMode every 10 ms.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "generator/worker_control.h"
+#include "generator/worker_gate.h"
 
 namespace talmir::generator {
 
@@ -35,6 +39,25 @@ class TGenThread final : public WorkerControl {
   void Suspend() override;
   void Resume() override;
   void BeginRun(std::uint64_t run, int seriesFrames) override;
+
+  static constexpr std::size_t kBufferSize = 10000;
+  static constexpr int kMaxSeries = 9999;
+
+ private:
+  void Execute();
+  // One series, handed over to the main thread at its end. False once released.
+  bool SendSeries();
+  // The stream, as long as its run goes on. False once released.
+  bool SendStream();
+  // Has `event` of `run` run on the main thread. False once released.
+  bool Hand(const std::function<void(std::uint64_t)>& event, std::uint64_t run);
+
+  PostToMain post_;
+  WorkerEvents events_;
+  std::shared_ptr<WorkerGate> gate_;
+  std::array<std::uint8_t, kBufferSize> Buffer{};
+  std::uint32_t BytesWritten = 0;
+  std::thread thread_;  // last: starts once everything above is ready
 };
 
 }  // namespace talmir::generator

@@ -3,6 +3,7 @@
 // the change of port and the two line check boxes. Everything here runs on
 // the main thread.
 
+#include <chrono>
 #include <cstdint>
 
 #include "generator/generation_window.h"
@@ -34,6 +35,27 @@ class GenerationControl {
   // The worker found the port of `run` dead (every write fails): stops
   // generation and tells the user, unless that run has already been stopped.
   void PortFailed(std::uint64_t run);
+
+  // How long a single frame may wait for the port to take its byte before
+  // the start counts as failed. Tests shorten it.
+  void setSingleFrameLimit(std::chrono::milliseconds limit) { singleFrameLimit_ = limit; }
+  static constexpr std::chrono::milliseconds kSingleFrameLimit{2000};
+
+ private:
+  // Polls the port until the single frame's byte has been taken; false when
+  // the limit passed first or the status could not be read.
+  bool WaitSingleFrameTaken();
+  // Gives the start about to set `mode` a new run and hands it to the worker.
+  void BeginRun(int seriesFrames);
+  // The main thread's purge of the open port, as every purge here is made.
+  static void PurgeOutput();
+
+  GenerationWindow& window_;
+  WorkerControl& worker_;
+  std::chrono::milliseconds singleFrameLimit_ = kSingleFrameLimit;
+  std::uint64_t lastRun_ = 0;
+  // The run of the series or stream now going; 0 when none is.
+  std::uint64_t running_ = 0;
 };
 
 }  // namespace talmir::generator

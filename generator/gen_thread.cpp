@@ -1,0 +1,124 @@
+#include "generator/gen_thread.h"
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "generator/gen_state.h"
+#include "generator/stream_pacer.h"
+#include "platform/port_api.h"
+#include "serial/serial_port.h"
+
+namespace talmir::generator {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Outcome = WorkerGate::Outcome;
+
+constexpr std::chrono::milliseconds kPollPeriod{10};
+// The stream wakes a chunk before the line runs dry; at 115200 that is under
+// a millisecond, so the thread's wake-ups must not be rounded up by the
+// kernel's default 50 us timer slack.
+constexpr unsigned long kTimerSlackNanos = 1000;
+
+platform::Handle Port() { return serial::PortHandle.load(); }
+
+}  // namespace
+
+TGenThread::TGenThread(PostToMain post, WorkerEvents events)
+    : post_(std::move(post)),
+      events_(std::move(events)),
+      gate_(std::make_shared<WorkerGate>()),
+      thread_([this] { Execute(); }) {}
+
+TGenThread::~TGenThread() {
+  gate_->Release();
+  thread_.join();
+}
+
+void TGenThread::Suspend() { gate_->Suspend(); }
+void TGenThread::Resume() { gate_->Resume(); }
+void TGenThread::BeginRun(std::uint64_t run, int seriesFrames) { gate_->BeginRun(run, seriesFrames); }
+
+void TGenThread::Execute() {
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNanos, 0, 0, 0);
+  for (;;) {
+    if (GenMode.load() == gmSeries && !SendSeries()) return;
+    if (GenMode.load() == gmContinuous && !SendStream()) return;
+    if (!gate_->Pause(Clock::now() + kPollPeriod)) return;
+  }
+}
+
+bool TGenThread::Hand(const std::function<void(std::uint64_t)>& event, std::uint64_t run) {
+  return gate_->RunOnMain(post_, [event, run] { event(run); });
+}
+
+bool TGenThread::SendSeries() {
+  const WorkerGate::Run run = gate_->CurrentRun();
+  const auto frames = static_cast<std::uint32_t>(std::clamp(run.seriesFrames, 1, kMaxSeries));
+  std::fill_n(Buffer.begin(), frames, Pattern.load());
+
+  // A call refused because the run is over skips the rest; the hand-over to
+  // Stop comes in any case, and Stop ignores a run that is over.
+  Outcome outcome = gate_->PortCall(gmSeries, run.id, [] {
+    return platform::ports().purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  });
+  if (outcome == Outcome::Released) return false;
+  if (outcome != Outcome::Stale) {
+    outcome = gate_->PortCall(gmSeries, run.id, [&] {
+      return platform::ports().write(Port(), Buffer.data(), frames, BytesWritten);
+    });
+    if (outcome == Outcome::Released) return false;
+    if (outcome == Outcome::Failed) return Hand(events_.portFailed, run.id);
+  }
+  if (outcome != Outcome::Stale) {
+    outcome = gate_->PortCall(gmSeries, run.id, [] { return serial::WaitTxEmpty() == 1; });
+    if (outcome == Outcome::Released) return false;
+  }
+  return Hand(events_.seriesDone, run.id);
+}
+
+bool TGenThread::SendStream() {
+  const std::uint64_t run = gate_->CurrentRun().id;
+  // Each (re)start of the pacer reads the rate anew: a Suspend may have come
+  // with a new divisor or a new port, and its purge emptied the line.
+  for (;;) {
+    const std::uint64_t suspends = gate_->Suspends();
+    const platform::Handle port = Port();
+    platform::PortSettings settings;
+    Outcome outcome = gate_->PortCall(gmContinuous, run, [&] {
+      return platform::ports().getSettings(Port(), settings);
+    });
+    if (outcome == Outcome::Released) return false;
+    if (outcome == Outcome::Stale) return true;
+    const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
+    StreamPacer pacer(baud, Clock::now());
+
+    while (gate_->Suspends() == suspends && Port() == port) {
+      platform::PortStatus status;
+      outcome = gate_->PortCall(gmContinuous, run, [&] { return platform::ports().status(Port(), status); });
+      if (outcome == Outcome::Released) return false;
+      if (outcome == Outcome::Stale) return true;
+      if (outcome == Outcome::Done) pacer.QueueReport(status.outQueue, Clock::now());
+
+      const Clock::time_point now = Clock::now();
+      const int due = pacer.FramesDue(now);
+      if (due > 0) {
+        // One reading of the pattern per chunk: a chunk never mixes two.
+        std::fill_n(Buffer.begin(), due, Pattern.load());
+        outcome = gate_->PortCall(gmContinuous, run, [&] {
+          return platform::ports().write(Port(), Buffer.data(), static_cast<std::uint32_t>(due),
+                                         BytesWritten);
+        });
+        if (outcome == Outcome::Released) return false;
+        if (outcome == Outcome::Stale) return true;
+        if (outcome == Outcome::Failed && !Hand(events_.portFailed, run)) return false;
+        if (outcome == Outcome::Done) pacer.Written(due, now);
+      }
+      if (!gate_->Pause(pacer.NextDue())) return false;
+    }
+  }
+}
+
+}  // namespace talmir::generator

@@ -1,0 +1,55 @@
+#pragma once
+// When the continuous stream writes, and how much.
+//
+// A completed write leaves its bytes in the driver's queue, so the stream is
+// kept unbroken by writing ahead of the line, and kept quick to follow a new
+// pattern or a Stop by writing only a little ahead. The pacer models the line
+// from the rate: the frames written go out one per ten bit times, back to
+// back. Where the driver reports its output queue the report corrects the
+// model (a line held by flow control drains slower than the rate says).
+//
+// Writes come in chunks of up to kMaxChunk frames (fewer at low rates, so
+// that a chunk takes about kChunkTime at most); the queue is topped up to
+// two chunks whenever it has drained to one.
+
+#include <chrono>
+#include <cstdint>
+
+namespace talmir::generator {
+
+class StreamPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static constexpr int kMaxChunk = 8;
+  static constexpr std::chrono::milliseconds kChunkTime{10};
+
+  // A stream at `baud` bits per second (0 counts as 1) on an empty line.
+  StreamPacer(std::uint32_t baud, Clock::time_point now);
+
+  int ChunkFrames() const { return chunk_; }
+  // The frames to write at `now`: 0 while more than one chunk is queued,
+  // else what tops the queue up to two chunks.
+  int FramesDue(Clock::time_point now) const;
+  // `frames` were written at `now`.
+  void Written(int frames, Clock::time_point now);
+  // The driver holds `outQueue` bytes at `now`.
+  void QueueReport(std::uint32_t outQueue, Clock::time_point now);
+  // When the queue will have drained to one chunk.
+  Clock::time_point NextDue() const;
+  // Frames written but not yet on the line at `now`, by the model.
+  int Queued(Clock::time_point now) const;
+
+ private:
+  // The line's time for `frames` frames.
+  Clock::duration FramesTime(std::int64_t frames) const;
+
+  std::uint32_t baud_;
+  int chunk_;
+  // The line has been busy since busySince_ with busyFrames_ frames back to
+  // back; it falls idle after the last of them.
+  Clock::time_point busySince_;
+  std::int64_t busyFrames_ = 0;
+};
+
+}  // namespace talmir::generator
