@@ -4,6 +4,7 @@
 // period, and applies a new divisor at once to an open port.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ int PulseCount(std::uint8_t pattern);
 
 // "57600,000 Гц / 0,087 мс": the exact frequency and period rounded at the
 // third decimal, halves up, with `separator` as the decimal separator.
+// `divisor` 1..65535, `pulseCount` 1..5.
 std::string ReadoutText(int divisor, int pulseCount, std::string_view separator);
 
 class DivisorEditor {
@@ -27,7 +29,12 @@ class DivisorEditor {
   DivisorEditor(DivisorWindow& window, generator::GenerationControl& generation,
                 generator::WorkerControl& worker);
 
-  // The field's change handler; also run to refresh the read-out.
+  // The field's change handler; also run to refresh the read-out. Brings the
+  // text back into 1..65535 ("00001" for no number or one below 1, "65535"
+  // above), shows the read-out and, with a port open, holds the worker, clears
+  // the port's pending output and sets it to 115200 / divisor. A port that
+  // refuses the rate gets the "Bad baud rate" box, then Stop. Never throws of
+  // its own accord.
   void BaudEditChange();
 
   // The spinners' change requests. `allowChange` is always set to false: the
@@ -37,6 +44,20 @@ class DivisorEditor {
   void UpDown100ChangingEx(bool& allowChange, UpDownDirection direction);
   void UpDown10ChangingEx(bool& allowChange, UpDownDirection direction);
   void UpDown1ChangingEx(bool& allowChange, UpDownDirection direction);
+
+ private:
+  // The field's text as a divisor, nothing when it holds no number from 1 to
+  // 65535 (which only a field that did not take a bound's write can show).
+  std::optional<std::int32_t> Divisor() const;
+  // The open port takes 115200 / `divisor`; on refusal the user is told and
+  // generation stops. The worker is held meanwhile.
+  void ApplyToPort(std::int32_t divisor);
+  // One spinner request: Up adds `step`, Down subtracts it.
+  void Step(bool& allowChange, UpDownDirection direction, std::int32_t step);
+
+  DivisorWindow& window_;
+  generator::GenerationControl& generation_;
+  generator::WorkerControl& worker_;
 };
 
 }  // namespace talmir::settings

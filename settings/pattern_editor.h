@@ -38,6 +38,12 @@ class PatternEditor {
   void Bit5Click();
   void Bit6Click();
   void Bit7Click();
+
+ private:
+  void Toggle(int bit);
+
+  PatternWindow& window_;
+  DivisorEditor& divisor_;
 };
 
 }  // namespace talmir::settings

@@ -1,0 +1,101 @@
+#include "settings/divisor_editor.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "generator/gen_state.h"
+#include "generator/generation_window.h"
+#include "platform/port_api.h"
+#include "serial/serial_port.h"
+#include "settings/int_text.h"
+
+namespace talmir::settings {
+
+namespace {
+
+constexpr std::int32_t kMaxDivisor = 65535;
+constexpr const char* kLowestText = "00001";
+constexpr const char* kHighestText = "65535";
+
+// Holds the worker for as long as it lives, so that every way out of a port
+// update, an escaping error included, resumes it exactly once.
+class SuspendedWorker {
+ public:
+  explicit SuspendedWorker(generator::WorkerControl& worker) : worker_(worker) { worker_.Suspend(); }
+  ~SuspendedWorker() { worker_.Resume(); }
+  SuspendedWorker(const SuspendedWorker&) = delete;
+  SuspendedWorker& operator=(const SuspendedWorker&) = delete;
+
+ private:
+  generator::WorkerControl& worker_;
+};
+
+}  // namespace
+
+DivisorEditor::DivisorEditor(DivisorWindow& window, generator::GenerationControl& generation,
+                             generator::WorkerControl& worker)
+    : window_(window), generation_(generation), worker_(worker) {}
+
+std::optional<std::int32_t> DivisorEditor::Divisor() const {
+  const std::optional<std::int32_t> value = StrToInt(window_.divisorText());
+  if (!value || *value < 1 || *value > kMaxDivisor) return std::nullopt;
+  return value;
+}
+
+void DivisorEditor::BaudEditChange() {
+  // Each write below runs this handler again, nested, before it returns; the
+  // inner run finds a valid text and does everything, port update included.
+  if (StrToIntDef(window_.divisorText(), 0) <= 0) window_.setDivisorText(kLowestText);
+  const std::optional<std::int32_t> value = StrToInt(window_.divisorText());
+  // A field that does not take the lower bound is left alone: nothing below
+  // may read a text that is no divisor.
+  if (!value) return;
+  if (*value > kMaxDivisor) window_.setDivisorText(kHighestText);
+
+  const int pulses = PulseCount(generator::Pattern.load());
+  const std::optional<std::int32_t> divisor = Divisor();
+  if (!divisor) return;
+  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator()));
+
+  if (serial::PortHandle.load() == platform::kNoHandle) return;
+  ApplyToPort(*divisor);
+}
+
+void DivisorEditor::ApplyToPort(std::int32_t divisor) {
+  const SuspendedWorker held(worker_);
+  platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
+  if (serial::SetBaud(generator::kBaudBase / divisor) == 1) return;
+  // The box is modal and the worker stays held while it is up.
+  window_.showError(generator::kBadBaudRate, generator::kErrorCaption);
+  generation_.StopGenBtnClick();
+  window_.pressStopButton();
+}
+
+void DivisorEditor::Step(bool& allowChange, UpDownDirection direction, std::int32_t step) {
+  if (direction == UpDownDirection::Up || direction == UpDownDirection::Down) {
+    // A field that holds no divisor is not stepped; the run below repairs it.
+    if (const std::optional<std::int32_t> divisor = Divisor()) {
+      window_.setDivisorText(StepText(direction == UpDownDirection::Up ? *divisor + step : *divisor - step));
+    }
+  }
+  allowChange = false;
+  BaudEditChange();
+}
+
+void DivisorEditor::UpDown10000ChangingEx(bool& allowChange, UpDownDirection direction) {
+  Step(allowChange, direction, 10000);
+}
+void DivisorEditor::UpDown1000ChangingEx(bool& allowChange, UpDownDirection direction) {
+  Step(allowChange, direction, 1000);
+}
+void DivisorEditor::UpDown100ChangingEx(bool& allowChange, UpDownDirection direction) {
+  Step(allowChange, direction, 100);
+}
+void DivisorEditor::UpDown10ChangingEx(bool& allowChange, UpDownDirection direction) {
+  Step(allowChange, direction, 10);
+}
+void DivisorEditor::UpDown1ChangingEx(bool& allowChange, UpDownDirection direction) {
+  Step(allowChange, direction, 1);
+}
+
+}  // namespace talmir::settings

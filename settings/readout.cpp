@@ -1,0 +1,55 @@
+// The timing read-out, computed exactly in integers: the frame period is
+// divisor x 25/288 ms and the pulse frequency 11520 x pulses / divisor Hz,
+// both rounded at the third decimal with halves rounding up. Floating point
+// would turn some of the exact halves (divisor 18, divisor 4096) into values
+// just below them.
+
+#include <cstdint>
+#include <string>
+
+#include "settings/divisor_editor.h"
+
+namespace talmir::settings {
+
+namespace {
+
+// Thousandths of a millisecond: (25000 d / 288 + 1/2) rounded down.
+std::int64_t PeriodThousandths(std::int64_t divisor) { return (3125 * divisor + 18) / 36; }
+
+// Thousandths of a hertz: (11520000 p / d + 1/2) rounded down.
+std::int64_t FrequencyThousandths(std::int64_t divisor, std::int64_t pulses) {
+  return (23040000 * pulses + divisor) / (2 * divisor);
+}
+
+std::string Fixed3(std::int64_t thousandths, std::string_view separator) {
+  std::string fraction = std::to_string(thousandths % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  std::string text = std::to_string(thousandths / 1000);
+  text += separator;
+  text += fraction;
+  return text;
+}
+
+}  // namespace
+
+int PulseCount(std::uint8_t pattern) {
+  // The start bit always falls from the high line before it; after that each
+  // data bit 1 followed by a data bit 0 falls once more.
+  int count = 1;
+  for (int k = 0; k < 7; ++k) {
+    const bool high = ((pattern >> k) & 1) != 0;
+    const bool nextHigh = ((pattern >> (k + 1)) & 1) != 0;
+    if (high && !nextHigh) ++count;
+  }
+  return count;
+}
+
+std::string ReadoutText(int divisor, int pulseCount, std::string_view separator) {
+  std::string text = Fixed3(FrequencyThousandths(divisor, pulseCount), separator);
+  text += " Гц / ";
+  text += Fixed3(PeriodThousandths(divisor), separator);
+  text += " мс";
+  return text;
+}
+
+}  // namespace talmir::settings

@@ -1,0 +1,34 @@
+#include "tests/settings/editor_fixture.h"
+
+namespace talmir::settings::test {
+
+EditorFixture::EditorFixture() {
+  ports.addPort("COM3");
+  platform::installPorts(&ports);
+  serial::ResetPortState();
+  generator::ResetGenState();
+  field.attach(&divisor);
+  field.show("00001");
+}
+
+EditorFixture::~EditorFixture() {
+  serial::ResetPortState();
+  generator::ResetGenState();
+  platform::installPorts(nullptr);
+}
+
+void EditorFixture::openPort() {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  journal.clear();
+}
+
+void EditorFixture::startStream() {
+  generation.ContGenBtnClick();
+  ASSERT_EQ(generator::GenMode.load(), generator::gmContinuous);
+  ASSERT_NE(serial::PortHandle.load(), platform::kNoHandle);
+  journal.clear();
+}
+
+std::uint32_t EditorFixture::portRate() const { return ports.settingsOf("COM3").baudRate; }
+
+}  // namespace talmir::settings::test

@@ -1,0 +1,126 @@
+// The pulse count and the timing read-out text.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/divisor_editor.h"
+
+namespace talmir::settings {
+namespace {
+
+struct PulseCase {
+  const char* name;
+  std::uint8_t pattern;
+  int pulses;
+};
+
+class Pulses : public testing::TestWithParam<PulseCase> {};
+
+TEST_P(Pulses, CountsTheFallingEdgesOfOneFrame) {
+  EXPECT_EQ(PulseCount(GetParam().pattern), GetParam().pulses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Pulses,
+    testing::Values(PulseCase{"Default55", 0x55, 5}, PulseCase{"AA", 0xAA, 4},
+                    PulseCase{"Pairs33", 0x33, 3}, PulseCase{"LowNibble0F", 0x0F, 2},
+                    PulseCase{"Bit0Only", 0x01, 2}, PulseCase{"None00", 0x00, 1},
+                    PulseCase{"AllFF", 0xFF, 1}, PulseCase{"HighNibbleF0", 0xF0, 1},
+                    PulseCase{"Bit7Only", 0x80, 1}, PulseCase{"Toggled54", 0x54, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The line through idle, one frame and idle again, counted edge by edge.
+int FallingEdgesOnTheLine(std::uint8_t pattern) {
+  std::vector<int> line{1, 0};
+  for (int k = 0; k < 8; ++k) line.push_back((pattern >> k) & 1);
+  line.push_back(1);
+  int edges = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) edges += line[i - 1] == 1 && line[i] == 0 ? 1 : 0;
+  return edges;
+}
+
+TEST(Pulses, EveryPatternMatchesTheLineItDraws) {
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    const auto p = static_cast<std::uint8_t>(pattern);
+    ASSERT_EQ(PulseCount(p), FallingEdgesOnTheLine(p)) << "pattern " << pattern;
+  }
+}
+
+struct ReadoutCase {
+  const char* name;
+  int divisor;
+  int pulses;
+  const char* separator;
+  const char* text;
+};
+
+class Readout : public testing::TestWithParam<ReadoutCase> {};
+
+TEST_P(Readout, ShowsFrequencyAndPeriodRoundedHalfUp) {
+  const ReadoutCase& c = GetParam();
+  EXPECT_EQ(ReadoutText(c.divisor, c.pulses, c.separator), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Readout,
+    testing::Values(
+        ReadoutCase{"StartUp", 1, 5, ".", "57600.000 Гц / 0.087 мс"},
+        ReadoutCase{"StartUpComma", 1, 5, ",", "57600,000 Гц / 0,087 мс"},
+        ReadoutCase{"Divisor12", 12, 5, ".", "4800.000 Гц / 1.042 мс"},
+        ReadoutCase{"Divisor7", 7, 5, ".", "8228.571 Гц / 0.608 мс"},
+        ReadoutCase{"Divisor1000Pulses2", 1000, 2, ".", "23.040 Гц / 86.806 мс"},
+        ReadoutCase{"Divisor65535Pulses1", 65535, 1, ".", "0.176 Гц / 5688.802 мс"},
+        ReadoutCase{"PeriodHalfDivisor18", 18, 1, ".", "640.000 Гц / 1.563 мс"},
+        ReadoutCase{"FrequencyHalfDivisor4096", 4096, 1, ".", "2.813 Гц / 355.556 мс"},
+        ReadoutCase{"Toggled54AtDivisor1", 1, 4, ".", "46080.000 Гц / 0.087 мс"},
+        ReadoutCase{"LongSeparator", 2, 1, "::", "5760::000 Гц / 0::174 мс"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// numerator / denominator as decimal text by long division, rounded at the
+// third decimal with halves up by carrying through the digits of the text.
+std::string RoundedQuotient(std::uint64_t numerator, std::uint64_t denominator) {
+  std::string digits = std::to_string(numerator / denominator);
+  const std::size_t integerDigits = digits.size();
+  std::uint64_t remainder = numerator % denominator;
+  for (int i = 0; i < 4; ++i) {
+    remainder *= 10;
+    digits += static_cast<char>('0' + remainder / denominator);
+    remainder %= denominator;
+  }
+  // The fourth decimal alone decides: 5 or more is at least one half.
+  const bool up = digits.back() >= '5';
+  digits.pop_back();
+  if (up) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+      return digits.substr(0, integerDigits + 1) + "," + digits.substr(integerDigits + 1);
+    }
+    ++digits[i - 1];
+  }
+  return digits.substr(0, integerDigits) + "," + digits.substr(integerDigits);
+}
+
+TEST(Readout, EveryDivisorAndPulseCountIsExact) {
+  int halves = 0;
+  for (std::uint64_t divisor = 1; divisor <= 65535; ++divisor) {
+    // divisor x 25 / 288 ms and 11520 x pulses / divisor Hz.
+    const std::string period = RoundedQuotient(25 * divisor, 288);
+    for (std::uint64_t pulses = 1; pulses <= 5; ++pulses) {
+      const std::string frequency = RoundedQuotient(11520 * pulses, divisor);
+      if ((11520 * pulses * 2000) % divisor == 0 && (11520 * pulses * 2000 / divisor) % 2 == 1) ++halves;
+      const std::string expected = frequency + " Гц / " + period + " мс";
+      ASSERT_EQ(ReadoutText(static_cast<int>(divisor), static_cast<int>(pulses), ","), expected)
+          << "divisor " << divisor << ", pulses " << pulses;
+    }
+  }
+  // The table holds the exact frequency halves that floating point trips on.
+  EXPECT_EQ(halves, 20);
+}
+
+}  // namespace
+}  // namespace talmir::settings
