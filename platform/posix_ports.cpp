@@ -183,7 +183,9 @@ bool PosixPorts::waitEvent(Handle h, unsigned& events) {
   }
   for (;;) {
     if (aborted(e, call.since())) return fail(ECANCELED);
-    if (transmitterEmpty(e)) {
+    // An abort that clears the output also empties it: the wait must report
+    // the abort, not the emptiness the clear made.
+    if (transmitterEmpty(e) && !aborted(e, call.since())) {
       events = kEventTxEmpty;
       return true;
     }

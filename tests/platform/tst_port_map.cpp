@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/port_map.h"
+#include "platform/sysfs_scan.h"
+
+namespace fs = std::filesystem;
+using talmir::platform::PortEntry;
+using talmir::platform::PortMap;
+
+namespace {
+
+struct ParseCase {
+  const char* name;
+  const char* text;
+  std::vector<PortEntry> expected;
+};
+
+class PortMapParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(PortMapParse, TakesWellFormedItemsOnly) {
+  EXPECT_EQ(PortMap::parse(GetParam().text).entries(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PortMapParse,
+    testing::Values(
+        ParseCase{"TwoPorts", "COM3=/dev/pts/4;COM5=/dev/pts/7",
+                  {{"COM3", "/dev/pts/4"}, {"COM5", "/dev/pts/7"}}},
+        ParseCase{"Empty", "", {}},
+        ParseCase{"Com1AndCom16", "COM1=/a;COM16=/b", {{"COM1", "/a"}, {"COM16", "/b"}}},
+        ParseCase{"Com17Ignored", "COM17=/a;COM2=/b", {{"COM2", "/b"}}},
+        ParseCase{"Com0Ignored", "COM0=/a", {}},
+        ParseCase{"LeadingZeroIgnored", "COM03=/a", {}},
+        ParseCase{"LowerCaseIgnored", "com3=/a", {}},
+        ParseCase{"SpaceAroundNameIgnored", " COM3=/a;COM4 =/b", {}},
+        ParseCase{"NoEqualsIgnored", "COM3;COM4=/b", {{"COM4", "/b"}}},
+        ParseCase{"EmptyPathIgnored", "COM3=;COM4=/b", {{"COM4", "/b"}}},
+        ParseCase{"NoNumberIgnored", "COM=/a", {}},
+        ParseCase{"JunkBetween", "COM3=/a;;junk;=x;COM4=/b", {{"COM3", "/a"}, {"COM4", "/b"}}},
+        ParseCase{"TrailingSeparator", "COM3=/a;", {{"COM3", "/a"}}},
+        ParseCase{"FirstOfTwoWins", "COM3=/a;COM3=/b", {{"COM3", "/a"}}},
+        ParseCase{"EqualsInPath", "COM2=/dev/a=b", {{"COM2", "/dev/a=b"}}},
+        ParseCase{"ByIdPath", "COM5=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0",
+                  {{"COM5", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PortMapLookup, UnlistedNamesHaveNoDevice) {
+  const PortMap map = PortMap::parse("COM3=/dev/pts/4");
+  EXPECT_EQ(map.device("COM3"), "/dev/pts/4");
+  EXPECT_EQ(map.device("COM4"), "");
+  EXPECT_EQ(map.device(""), "");
+}
+
+// A sysfs tty class directory, built as the kernel lays it out: a tty with
+// hardware behind it has a `device` link into /sys/devices.
+class FakeSysfs : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("talmir-sysfs-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(tty());
+    fs::create_directories(root_ / "dev");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path tty() const { return root_ / "class" / "tty"; }
+  std::string ttyRoot() const { return tty().string(); }
+  std::string devDir() const { return (root_ / "dev").string(); }
+
+  static void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text << "\n";
+  }
+
+  // A tty whose device lies at devices/<devicePath>; `type` only for ttyS.
+  void addTty(const std::string& name, const std::string& devicePath,
+              std::optional<int> uartType = std::nullopt) {
+    const fs::path device = root_ / "devices" / devicePath;
+    fs::create_directories(device);
+    fs::create_directories(tty() / name);
+    fs::create_directory_symlink(device, tty() / name / "device");
+    if (uartType) writeFile(tty() / name / "type", std::to_string(*uartType));
+  }
+  void addVirtualTty(const std::string& name) { fs::create_directories(tty() / name); }
+  void setConsole(const std::string& active) { writeFile(tty() / "console" / "active", active); }
+  void setProduct(const std::string& devicePath, const std::string& product) {
+    writeFile(root_ / "devices" / devicePath / "product", product);
+  }
+
+  std::vector<PortEntry> scan() const {
+    return talmir::platform::scanSerialDevices(ttyRoot(), devDir());
+  }
+  PortEntry entry(int n, const std::string& ttyName) const {
+    return {"COM" + std::to_string(n), devDir() + "/" + ttyName};
+  }
+
+  fs::path root_;
+};
+
+TEST_F(FakeSysfs, OrdersByKindThenNumberAndSkipsWhatIsNoPort) {
+  addTty("ttyS0", "pnp0/00:01", 4);
+  addTty("ttyS1", "platform/serial8250/tty/ttyS1", 0);  // no UART behind it
+  addTty("ttyS2", "platform/serial8250/tty/ttyS2", 4);
+  addTty("ttyS10", "platform/serial8250/tty/ttyS10", 4);
+  addTty("ttyUSB1", "usb1/1-2/1-2:1.0/ttyUSB1");
+  addTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
+  addTty("ttyACM0", "usb1/1-3/1-3:1.0");
+  addTty("ttyAMA0", "amba/uart0");
+  addVirtualTty("tty0");
+  addVirtualTty("tty1");
+  addVirtualTty("ptmx");
+  setConsole("tty0 ttyS0");
+
+  EXPECT_EQ(scan(), (std::vector<PortEntry>{entry(1, "ttyS2"), entry(2, "ttyS10"),
+                                             entry(3, "ttyUSB0"), entry(4, "ttyUSB1"),
+                                             entry(5, "ttyACM0"), entry(6, "ttyAMA0")}));
+}
+
+TEST_F(FakeSysfs, ConsoleOnAUsbAdapterIsSkippedToo) {
+  addTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
+  addTty("ttyUSB1", "usb1/1-2/1-2:1.0/ttyUSB1");
+  setConsole("ttyUSB0");
+  EXPECT_EQ(scan(), (std::vector<PortEntry>{entry(1, "ttyUSB1")}));
+}
+
+TEST_F(FakeSysfs, NoConsoleFileSkipsNothing) {
+  addTty("ttyS0", "pnp0/00:01", 4);
+  EXPECT_EQ(scan(), (std::vector<PortEntry>{entry(1, "ttyS0")}));
+}
+
+TEST_F(FakeSysfs, NumbersAtMostSixteenPorts) {
+  for (int n = 0; n < 20; ++n) {
+    addTty("ttyUSB" + std::to_string(n), "usb1/1-" + std::to_string(n));
+  }
+  const auto entries = scan();
+  ASSERT_EQ(entries.size(), 16u);
+  EXPECT_EQ(entries.front(), entry(1, "ttyUSB0"));
+  EXPECT_EQ(entries.back(), entry(16, "ttyUSB15"));
+}
+
+TEST_F(FakeSysfs, MissingTreeGivesNoPorts) {
+  EXPECT_TRUE(talmir::platform::scanSerialDevices((root_ / "absent").string()).empty());
+}
+
+TEST_F(FakeSysfs, DescriptionCarriesTheUsbProductName) {
+  addTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
+  setProduct("usb1/1-1", "FT232R USB UART");
+  addTty("ttyACM0", "usb1/1-3/1-3:1.0");
+  setProduct("usb1/1-3", "Arduino Uno");
+  addTty("ttyS2", "pnp0/00:02", 4);
+  for (const char* name : {"ttyUSB0", "ttyACM0", "ttyS2"}) {
+    writeFile(root_ / "dev" / name, "");
+  }
+  const fs::path byId = root_ / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R-if00-port0";
+  fs::create_directories(byId.parent_path());
+  fs::create_symlink(root_ / "dev" / "ttyUSB0", byId);
+
+  const std::string dev = devDir();
+  EXPECT_EQ(talmir::platform::describeDevice(ttyRoot(), dev + "/ttyUSB0"),
+            dev + "/ttyUSB0 - FT232R USB UART");
+  EXPECT_EQ(talmir::platform::describeDevice(ttyRoot(), dev + "/ttyACM0"),
+            dev + "/ttyACM0 - Arduino Uno");
+  EXPECT_EQ(talmir::platform::describeDevice(ttyRoot(), byId.string()),
+            byId.string() + " - FT232R USB UART");
+  EXPECT_EQ(talmir::platform::describeDevice(ttyRoot(), dev + "/ttyS2"), dev + "/ttyS2");
+  EXPECT_EQ(talmir::platform::describeDevice(ttyRoot(), dev + "/missing"), dev + "/missing");
+}
+
+// TALMIR_PORTS, set or not, decides where the map comes from.
+class PortsVariable : public FakeSysfs {
+ protected:
+  void SetUp() override {
+    FakeSysfs::SetUp();
+    if (const char* v = std::getenv("TALMIR_PORTS")) former_ = v;
+    addTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
+  }
+  void TearDown() override {
+    if (former_) {
+      ::setenv("TALMIR_PORTS", former_->c_str(), 1);
+    } else {
+      ::unsetenv("TALMIR_PORTS");
+    }
+    FakeSysfs::TearDown();
+  }
+  std::optional<std::string> former_;
+};
+
+TEST_F(PortsVariable, SetButEmptyMeansNoPorts) {
+  ::setenv("TALMIR_PORTS", "", 1);
+  EXPECT_TRUE(PortMap::fromEnvironment(ttyRoot()).entries().empty());
+}
+
+TEST_F(PortsVariable, SetIsTheWholeMap) {
+  ::setenv("TALMIR_PORTS", "COM7=/dev/pts/9", 1);
+  EXPECT_EQ(PortMap::fromEnvironment(ttyRoot()).entries(),
+            (std::vector<PortEntry>{{"COM7", "/dev/pts/9"}}));
+}
+
+TEST_F(PortsVariable, UnsetScansSysfs) {
+  ::unsetenv("TALMIR_PORTS");
+  EXPECT_EQ(PortMap::fromEnvironment(ttyRoot()).entries(),
+            (std::vector<PortEntry>{{"COM1", "/dev/ttyUSB0"}}));
+}
+
+}  // namespace
