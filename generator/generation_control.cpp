@@ -18,7 +18,9 @@ GenerationControl::GenerationControl(GenerationWindow& window, WorkerControl& wo
     : window_(window), worker_(worker) {}
 
 void GenerationControl::PurgeOutput() {
-  platform::ports().purge(serial::PortHandle.load(), kPurgeAll);
+  // A port change that failed to open the new port leaves none to purge.
+  const platform::Handle port = serial::PortHandle.load();
+  if (port != platform::kNoHandle) platform::ports().purge(port, kPurgeAll);
 }
 
 void GenerationControl::BeginRun(int seriesFrames) {

@@ -47,7 +47,7 @@ class GenerationControl {
   bool WaitSingleFrameTaken();
   // Gives the start about to set `mode` a new run and hands it to the worker.
   void BeginRun(int seriesFrames);
-  // The main thread's purge of the open port, as every purge here is made.
+  // The main thread's purge of the open port, if any, as every purge here is made.
   static void PurgeOutput();
 
   GenerationWindow& window_;

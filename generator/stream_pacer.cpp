@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::int64_t kBitsPerFrame = 10;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::int64_t kNanosPerFrameAtOneBaud = kBitsPerFrame * kNanosPerSecond;
+constexpr std::int64_t kRebaseFrames = 1'000'000;
 
 }  // namespace
 
@@ -18,18 +20,17 @@ StreamPacer::StreamPacer(std::uint32_t baud, Clock::time_point now)
 }
 
 StreamPacer::Clock::duration StreamPacer::FramesTime(std::int64_t frames) const {
-  // Exact in nanoseconds over the whole busy stretch, so no rounding piles up.
-  return std::chrono::duration_cast<Clock::duration>(
-      std::chrono::nanoseconds(frames * kBitsPerFrame * kNanosPerSecond / baud_));
+  // Rounded up, so that at the time given the frames have surely gone.
+  const std::int64_t nanos = (frames * kNanosPerFrameAtOneBaud + baud_ - 1) / baud_;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
 }
 
 int StreamPacer::Queued(Clock::time_point now) const {
-  const Clock::time_point idleAt = busySince_ + FramesTime(busyFrames_);
-  if (now >= idleAt) return 0;
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(idleAt - now).count();
-  const std::int64_t frameNanos = kBitsPerFrame * kNanosPerSecond / baud_;
-  // A frame partly on the line still counts as queued.
-  return static_cast<int>((left + frameNanos - 1) / std::max<std::int64_t>(frameNanos, 1));
+  if (now <= busySince_) return static_cast<int>(busyFrames_);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - busySince_).count();
+  // Frames whose last bit has left; one still on the line counts as queued.
+  const std::int64_t sent = elapsed * baud_ / kNanosPerFrameAtOneBaud;
+  return static_cast<int>(std::max<std::int64_t>(busyFrames_ - sent, 0));
 }
 
 int StreamPacer::FramesDue(Clock::time_point now) const {
@@ -38,10 +39,16 @@ int StreamPacer::FramesDue(Clock::time_point now) const {
 }
 
 void StreamPacer::Written(int frames, Clock::time_point now) {
-  if (now >= busySince_ + FramesTime(busyFrames_)) {
+  if (Queued(now) == 0) {
     // The line had run dry: a new busy stretch starts with this write.
     busySince_ = now;
     busyFrames_ = 0;
+  } else if (busyFrames_ >= kRebaseFrames) {
+    // Move the start of a long stretch on by whole multiples of the rate in
+    // frames (ten seconds each, exactly), so that the products stay small.
+    const std::int64_t tenSeconds = (busyFrames_ - kRebaseFrames / 2) / baud_;
+    busySince_ += std::chrono::seconds(kBitsPerFrame * tenSeconds);
+    busyFrames_ -= tenSeconds * baud_;
   }
   busyFrames_ += frames;
 }

@@ -50,6 +50,11 @@ void FakePorts::clearCalls() {
   calls_.clear();
 }
 
+void FakePorts::note(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(text);
+}
+
 std::vector<std::uint8_t> FakePorts::written(const std::string& name) const {
   std::lock_guard lock(mutex_);
   return ports_.at(name).bytes;

@@ -42,6 +42,9 @@ class FakePorts final : public PortApi {
 
   std::vector<std::string> calls() const;
   void clearCalls();
+  // Adds `text` to the call log, so a test can see where its own events
+  // (a Suspend, say) fall among the port calls.
+  void note(const std::string& text);
   // The bytes written to the port, by write and transmitChar, in order.
   std::vector<std::uint8_t> written(const std::string& name) const;
   // The settings the port has now.

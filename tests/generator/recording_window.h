@@ -1,0 +1,50 @@
+#pragma once
+// The window as generation control sees it, in memory: the fields hold what
+// the test puts in them, and everything the handlers do to the window is
+// recorded. Main thread only, like the window it stands for.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/gen_state.h"
+#include "generator/generation_window.h"
+
+namespace talmir::gentest {
+
+class RecordingWindow final : public generator::GenerationWindow {
+ public:
+  std::string port = "COM3";
+  std::string divisor = "00001";
+  std::string series = "5";
+  int position = 5;
+  bool dtr = false;
+  bool rts = false;
+
+  // What the handlers did.
+  std::int32_t pressed = generator::gmIdle;  // the mode whose button is down
+  bool panelEnabled = true;
+  std::vector<std::string> log;     // "press 3", "panel 0", "select", "error <text>"
+  std::vector<std::string> errors;  // the texts of the error boxes
+  // Runs inside the error box, as the user's wait there would.
+  std::function<void()> whileErrorShown;
+
+  // A user's click on the button of `mode`: shows it pressed before its
+  // handler runs.
+  void userClick(std::int32_t mode) { pressed = mode; }
+
+  std::string portName() const override { return port; }
+  std::string divisorText() const override { return divisor; }
+  std::string seriesText() const override { return series; }
+  int seriesPosition() const override { return position; }
+  bool dtrTicked() const override { return dtr; }
+  bool rtsTicked() const override { return rts; }
+  void pressModeButton(std::int32_t mode) override;
+  void setToolPanelEnabled(bool enabled) override;
+  void selectAndFocusSeries() override;
+  void showError(std::string_view text, std::string_view caption) override;
+};
+
+}  // namespace talmir::gentest
