@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct FieldCase {
   const char* end;              // what the field shows at the end
   int runs;                     // read-outs shown: one per run of the change handler
 };
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class Field : public testing::TestWithParam<FieldCase> {
  protected:
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ClearMiddleOf01234", "01234", Clear(2), {"00001"}, "00001", 2},
         FieldCase{"ClearLeadingOf01234", "01234", Clear(0), {}, "_1234", 1},
         FieldCase{"ClearWholeField", "01234", ClearAll(), {"00001"}, "00001", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Spinners, Field,
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"DirectionNoneWritesNothing", "01234", Spin(Spinner::U1000, UpDownDirection::None), {}, "01234", 1},
         FieldCase{"DirectionOutOfRangeWritesNothing", "01234",
                   Spin(Spinner::U1, static_cast<UpDownDirection>(3)), {}, "01234", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A spinner request on a field still holding a leading gap steps the number
 // it reads, not the text.
@@ -122,6 +124,7 @@ struct StuckCase {
   const char* shows;
   std::vector<std::string> writes;
 };
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
 
 class StuckField : public testing::TestWithParam<StuckCase> {
  protected:
@@ -148,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"Empty", "", {"00001"}},
                     StuckCase{"Zero", "00000", {"00001"}},
                     StuckCase{"AboveHighest", "75535", {"65535"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace talmir::settings::test

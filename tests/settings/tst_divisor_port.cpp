@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct RateCase {
   const char* readout;
   std::uint32_t rate;
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
 class DivisorOpenPort : public testing::TestWithParam<RateCase> {
  protected:
@@ -59,7 +61,7 @@ TEST_P(DivisorOpenPort, ShowsTheReadOutThenSetsTheIntegerRate) {
   f.field.setSeparator(c.separator);
   f.openPort();
   f.divisor.BaudEditChange();
-  const std::vector<std::string> expected{std::string("readout ") + c.readout, "suspend", "purge COM3 4",
+  const std::vector<std::string> expected{std::string("readout ") + c.readout, "suspend", "purge 4 COM3",
                                           SetRate(c.rate), "resume"};
   EXPECT_EQ(f.journal.only({"readout", "suspend", "resume", "purge", "setSettings", "close", "open"}),
             expected);
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"Divisor18HalfPeriod", 0x00, "00018", ".", "640.000 Гц / 1.563 мс", 6400},
         RateCase{"Divisor4096HalfFrequency", 0x80, "04096", ".", "2.813 Гц / 355.556 мс", 28},
         RateCase{"CommaSeparator", 0x55, "00001", ",", "57600,000 Гц / 0,087 мс", 115200}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct NestingCase {
   const char* name;
@@ -88,6 +90,7 @@ struct NestingCase {
   int updates;  // port updates made by the one request
   std::uint32_t rate;
 };
+void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
 
 class DivisorNesting : public testing::TestWithParam<NestingCase> {
  protected:
@@ -104,7 +107,7 @@ TEST_P(DivisorNesting, EveryRunUpdatesThePortWithTheCorrectedDivisor) {
   EXPECT_EQ(f.worker.resumes(), c.updates);
   // Each run holds the worker and lets it go before the next one begins.
   EXPECT_EQ(f.worker.maxHeld(), 1);
-  EXPECT_EQ(f.journal.only({"purge"}), std::vector<std::string>(static_cast<std::size_t>(c.updates), "purge COM3 4"));
+  EXPECT_EQ(f.journal.only({"purge"}), std::vector<std::string>(static_cast<std::size_t>(c.updates), "purge 4 COM3"));
   // Inner runs already see the bounded text: no rate outside 1..115200.
   EXPECT_EQ(f.journal.only({"setSettings"}),
             std::vector<std::string>(static_cast<std::size_t>(c.updates), SetRate(c.rate)));
@@ -123,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"DirectionNone", "00012",
                     [](DivisorEditor& d, bool& a) { d.UpDown10ChangingEx(a, UpDownDirection::None); }, 1, 9600},
         NestingCase{"DirectRun", "00002", [](DivisorEditor& d, bool&) { d.BaudEditChange(); }, 1, 57600}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DivisorNesting, TypingIntoTheFieldUpdatesOnceOrTwiceWithABound) {
   EditorFixture f;

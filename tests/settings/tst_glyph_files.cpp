@@ -6,14 +6,20 @@
 #include <array>
 #include <cctype>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int kSize = 16;
 using Bitmap = std::array<std::array<int, kSize>, kSize>;  // [row][column]
+
+int& At(Bitmap& b, int row, int column) {
+  return b.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+int At(const Bitmap& b, int row, int column) {
+  return b.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
 
 // The next token of a plain PBM, skipping blanks and comments; in the raster
 // every 0 and 1 is a token of its own.
@@ -60,11 +66,11 @@ Bitmap ReadGlyph(int glyph) {
 struct Drawing {
   Bitmap pixels{};
   Drawing& row(int r, int from, int to, int stride) {
-    for (int c = from; c <= to; c += stride) pixels.at(r).at(c) = 1;
+    for (int c = from; c <= to; c += stride) At(pixels, r, c) = 1;
     return *this;
   }
   Drawing& column(int c, int from, int to, int stride) {
-    for (int r = from; r <= to; r += stride) pixels.at(r).at(c) = 1;
+    for (int r = from; r <= to; r += stride) At(pixels, r, c) = 1;
     return *this;
   }
 };
@@ -75,6 +81,7 @@ struct GlyphCase {
   Bitmap pixels;
   int linePixels;
 };
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 Bitmap Low() {  // glyph 0: low line, no edge
   return Drawing().row(13, 0, 15, 1).row(14, 0, 15, 1).row(0, 0, 14, 2).column(0, 0, 12, 2).pixels;
@@ -99,12 +106,12 @@ TEST_P(GlyphFile, HoldsExactlyTheLinePixels) {
   int count = 0;
   for (int r = 0; r < kSize; ++r) {
     for (int col = 0; col < kSize; ++col) {
-      count += stored.at(r).at(col);
-      EXPECT_EQ(stored.at(r).at(col), c.pixels.at(r).at(col)) << "row " << r << ", column " << col;
+      count += At(stored, r, col);
+      EXPECT_EQ(At(stored, r, col), At(c.pixels, r, col)) << "row " << r << ", column " << col;
     }
   }
   EXPECT_EQ(count, c.linePixels);
-  for (int col = 0; col < kSize; ++col) EXPECT_EQ(stored.at(15).at(col), 0) << "row 15 column " << col;
+  for (int col = 0; col < kSize; ++col) EXPECT_EQ(At(stored, 15, col), 0) << "row 15 column " << col;
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, GlyphFile,
@@ -112,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, GlyphFile,
                                          GlyphCase{"RisingEdge1", 1, Rising(), 65},
                                          GlyphCase{"FallingEdge2", 2, Falling(), 65},
                                          GlyphCase{"HighLine3", 3, High(), 46}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Side by side the glyphs must make one line: the level a cell ends at (its
 // last column) is the level the next glyph starts from.
@@ -123,11 +130,11 @@ TEST(GlyphFiles, NeighboursJoinIntoOneLine) {
     const int level = g & 1;  // this cell's level
     const Bitmap& b = glyphs.at(static_cast<std::size_t>(g));
     const int lineRow = level == 1 ? 0 : 13;
-    EXPECT_EQ(b.at(lineRow).at(15) + b.at(lineRow + 1).at(15), 2) << "glyph " << g;
+    EXPECT_EQ(At(b, lineRow, 15) + At(b, lineRow + 1, 15), 2) << "glyph " << g;
     for (int next = 0; next < 4; ++next) {
       if ((next >> 1) != level) continue;  // only glyphs that start where this one ends
       const Bitmap& n = glyphs.at(static_cast<std::size_t>(next));
-      EXPECT_EQ(n.at(lineRow).at(0) + n.at(lineRow + 1).at(0), 2) << "glyph " << next << " after " << g;
+      EXPECT_EQ(At(n, lineRow, 0) + At(n, lineRow + 1, 0), 2) << "glyph " << next << " after " << g;
     }
   }
 }

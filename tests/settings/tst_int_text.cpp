@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "settings/int_text.h"
@@ -16,6 +17,7 @@ struct ConversionCase {
   const char* text;
   std::optional<std::int32_t> value;
 };
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -53,13 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"BelowInt32", "-2147483649", std::nullopt},
         ConversionCase{"ManyDigits", "99999999999999999999", std::nullopt},
         ConversionCase{"ManyLeadingZeros", "0000000000000000000042", 42}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct StepTextCase {
   const char* name;
   std::int32_t value;
   const char* text;
 };
+void PrintTo(const StepTextCase& c, std::ostream* os) { *os << c.name; }
 
 class StepFormat : public testing::TestWithParam<StepTextCase> {};
 
@@ -76,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepTextCase{"Highest", 65535, "65535"},
                     StepTextCase{"HighestStep", 75535, "75535"},
                     StepTextCase{"Longer", 123456, "123456"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace talmir::settings

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct GlyphCase {
   std::uint8_t pattern;
   Glyphs glyphs;
 };
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 class GlyphRule : public testing::TestWithParam<GlyphCase> {};
 
@@ -49,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GlyphCase{"LowNibble0F", 0x0F, {2, 1, 3, 3, 3, 2, 0, 0, 0, 1}},
                     GlyphCase{"Toggled54", 0x54, {2, 0, 0, 1, 2, 1, 2, 1, 2, 1}},
                     GlyphCase{"ToggledD5", 0xD5, {2, 1, 2, 1, 2, 1, 2, 1, 3, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The glyph of every cell, for every pattern, from the line it stands on:
 // the level before the cell and its own.
@@ -73,6 +75,7 @@ struct ToggleCase {
   std::uint8_t pattern;  // after the toggle from 0x55
   int pulses;
 };
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
 
 class Toggle : public testing::TestWithParam<ToggleCase> {
  protected:
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ToggleCase{"Bit2", 2, 0x51, 4}, ToggleCase{"Bit3", 3, 0x5D, 4},
                     ToggleCase{"Bit4", 4, 0x45, 4}, ToggleCase{"Bit5", 5, 0x75, 4},
                     ToggleCase{"Bit6", 6, 0x15, 4}, ToggleCase{"Bit7", 7, 0xD5, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ToggleReadOut, Bit0Of55KeepsThePeriodAndFollowsThePulses) {
   EditorFixture f;
@@ -136,7 +139,7 @@ TEST(ToggleReadOut, WithAPortOpenTheToggleUpdatesIt) {
   f.openPort();
   f.pattern.Bit5Click();
   EXPECT_EQ(f.journal.only({"readout", "suspend", "purge", "setSettings", "resume"}),
-            (std::vector<std::string>{"readout 3840.000 Гц / 1.042 мс", "suspend", "purge COM3 4",
+            (std::vector<std::string>{"readout 3840.000 Гц / 1.042 мс", "suspend", "purge 4 COM3",
                                       "setSettings 9600 8N1 COM3", "resume"}));
 }
 

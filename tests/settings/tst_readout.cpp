@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct PulseCase {
   std::uint8_t pattern;
   int pulses;
 };
+void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.name; }
 
 class Pulses : public testing::TestWithParam<PulseCase> {};
 
@@ -30,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PulseCase{"Bit0Only", 0x01, 2}, PulseCase{"None00", 0x00, 1},
                     PulseCase{"AllFF", 0xFF, 1}, PulseCase{"HighNibbleF0", 0xF0, 1},
                     PulseCase{"Bit7Only", 0x80, 1}, PulseCase{"Toggled54", 0x54, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The line through idle, one frame and idle again, counted edge by edge.
 int FallingEdgesOnTheLine(std::uint8_t pattern) {
@@ -56,6 +58,7 @@ struct ReadoutCase {
   const char* separator;
   const char* text;
 };
+void PrintTo(const ReadoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Readout : public testing::TestWithParam<ReadoutCase> {};
 
@@ -77,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"FrequencyHalfDivisor4096", 4096, 1, ".", "2.813 Гц / 355.556 мс"},
         ReadoutCase{"Toggled54AtDivisor1", 1, 4, ".", "46080.000 Гц / 0.087 мс"},
         ReadoutCase{"LongSeparator", 2, 1, "::", "5760::000 Гц / 0::174 мс"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // numerator / denominator as decimal text by long division, rounded at the
 // third decimal with halves up by carrying through the digits of the text.
