@@ -1,0 +1,193 @@
+// The serial routines against the recording fake: which port calls they make,
+// and what they do when the port refuses.
+#include <gtest/gtest.h>
+
+#include "platform/fake_ports.h"
+#include "serial/serial_port.h"
+
+using namespace talmir;
+using platform::FakePorts;
+using platform::kNoHandle;
+using platform::Parity;
+using platform::StopBits;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+class SerialCalls : public testing::Test {
+ protected:
+  void SetUp() override {
+    FakePorts::Device device;
+    device.settings = {4800, 7, Parity::Even, true, StopBits::Two};
+    fake.addPort("COM3", device);
+    fake.addPort("COM5");
+    platform::installPorts(&fake);
+  }
+  void TearDown() override {
+    serial::ResetPortState();
+    platform::installPorts(nullptr);
+  }
+  void changeCom3(void (*change)(FakePorts::Device&)) {
+    FakePorts::Device d;
+    d.settings = fake.settingsOf("COM3");
+    change(d);
+    fake.updatePort("COM3", d);
+  }
+  FakePorts fake;
+};
+
+TEST_F(SerialCalls, EnumPortsOpensAndClosesEachThatOpens) {
+  std::vector<std::string> items;
+  serial::EnumPorts(items);
+  EXPECT_EQ(items, (std::vector<std::string>{"COM3", "COM5"}));
+  Calls expected;
+  for (int n = 1; n <= 16; ++n) {
+    expected.push_back("open COM" + std::to_string(n));
+    if (n == 3 || n == 5) expected.push_back("close COM" + std::to_string(n));
+  }
+  EXPECT_EQ(fake.calls(), expected);
+  EXPECT_EQ(fake.openCount(), 0);
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+TEST_F(SerialCalls, OpenPortWritesBackTheRecordWithOnlyTheFramingChanged) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(fake.calls(), (Calls{"open COM3", "getSettings COM3", "setSettings 4800 8N1 COM3"}));
+  EXPECT_EQ(fake.settingsOf("COM3"),
+            (platform::PortSettings{4800, 8, Parity::None, false, StopBits::One}));
+  EXPECT_EQ(serial::PortDCB, fake.settingsOf("COM3"));
+}
+
+TEST_F(SerialCalls, OpenPortClosesTheOpenPortFirst) {
+  ASSERT_EQ(serial::OpenPort("COM5"), 1);
+  fake.clearCalls();
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(fake.calls().front(), "close COM5");
+  EXPECT_FALSE(fake.isOpen("COM5"));
+}
+
+struct RefusalCase {
+  const char* name;
+  void (*change)(FakePorts::Device&);
+};
+
+class OpenPortRefused : public SerialCalls, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(OpenPortRefused, ReturnsZeroButKeepsThePortOpen) {
+  changeCom3(GetParam().change);
+  EXPECT_EQ(serial::OpenPort("COM3"), 0);
+  EXPECT_NE(serial::PortHandle, kNoHandle);
+  EXPECT_TRUE(fake.isOpen("COM3"));
+  // Until the next OpenPort or ClosePort the port is there for the lines.
+  fake.clearCalls();
+  serial::SetDTR();
+  EXPECT_EQ(fake.calls(), Calls{"escape SetDtr COM3"});
+  serial::ClosePort();
+  EXPECT_FALSE(fake.isOpen("COM3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OpenPortRefused,
+    testing::Values(RefusalCase{"SettingsUnreadable", [](FakePorts::Device& d) { d.failGetSettings = true; }},
+                    RefusalCase{"SettingsRefused", [](FakePorts::Device& d) { d.refuseSettings = true; }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SerialCalls, OpenPortOfAPortHeldElsewhereLeavesNoneOpen) {
+  ASSERT_EQ(serial::OpenPort("COM5"), 1);
+  fake.holdElsewhere("COM3", true);
+  EXPECT_EQ(serial::OpenPort("COM3"), 0);
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+  EXPECT_EQ(fake.openCount(), 0);
+}
+
+TEST_F(SerialCalls, SetBaudReadsChangesTheRateAndWritesBack) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  fake.clearCalls();
+  EXPECT_EQ(serial::SetBaud(1), 1);
+  EXPECT_EQ(fake.calls(), (Calls{"getSettings COM3", "setSettings 1 8N1 COM3"}));
+  EXPECT_EQ(fake.settingsOf("COM3").baudRate, 1u);
+}
+
+class SetBaudNoCall : public SerialCalls, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(SetBaudNoCall, BadRateTouchesNothing) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  fake.clearCalls();
+  EXPECT_EQ(serial::SetBaud(GetParam()), 0);
+  EXPECT_TRUE(fake.calls().empty());
+  EXPECT_EQ(fake.settingsOf("COM3").baudRate, 4800u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SetBaudNoCall, testing::Values(0, -1));
+
+TEST_F(SerialCalls, SetBaudWithNoPortMakesNoCall) {
+  EXPECT_EQ(serial::SetBaud(9600), 0);
+  EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(SerialCalls, RateTheDriverDoesNotApplyFails) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  changeCom3([](FakePorts::Device& d) { d.refuseBaudAbove = 57600; });
+  EXPECT_EQ(serial::SetBaud(57600), 1);
+  EXPECT_EQ(serial::SetBaud(115200), 0);
+  EXPECT_EQ(fake.settingsOf("COM3").baudRate, 57600u);
+  EXPECT_NE(serial::PortHandle, kNoHandle);
+}
+
+TEST_F(SerialCalls, ClosePortTwiceClosesOnce) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  fake.clearCalls();
+  serial::ClosePort();
+  serial::ClosePort();
+  EXPECT_EQ(fake.calls(), Calls{"close COM3"});
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+struct LineCase {
+  const char* name;
+  int (*routine)();
+  const char* call;
+};
+
+class LineRoutine : public SerialCalls, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineRoutine, MakesOneEscapeCallOnTheOpenPort) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  fake.clearCalls();
+  EXPECT_EQ(GetParam().routine(), 1);
+  EXPECT_EQ(fake.calls(), Calls{std::string(GetParam().call) + " COM3"});
+}
+
+TEST_P(LineRoutine, WithNoPortFailsOnTheNoneHandle) {
+  EXPECT_EQ(GetParam().routine(), 0);
+  EXPECT_EQ(fake.calls(), Calls{std::string(GetParam().call) + " <closed>"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineRoutine,
+                         testing::Values(LineCase{"SetDTR", serial::SetDTR, "escape SetDtr"},
+                                         LineCase{"ClrDTR", serial::ClrDTR, "escape ClrDtr"},
+                                         LineCase{"SetRTS", serial::SetRTS, "escape SetRts"},
+                                         LineCase{"ClrRTS", serial::ClrRTS, "escape ClrRts"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SerialCalls, WaitTxEmptyArmsTheMaskThenWaits) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  fake.clearCalls();
+  EXPECT_EQ(serial::WaitTxEmpty(), 1);
+  EXPECT_EQ(fake.calls(), (Calls{"setEventMask 4 COM3", "waitEvent COM3"}));
+}
+
+TEST_F(SerialCalls, WaitTxEmptyWithNoPortStopsAtTheMask) {
+  EXPECT_EQ(serial::WaitTxEmpty(), 0);
+  EXPECT_EQ(fake.calls(), Calls{"setEventMask 4 <closed>"});
+}
+
+TEST_F(SerialCalls, ResetPortStateClosesAndClearsTheRecord) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  serial::ResetPortState();
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+  EXPECT_EQ(serial::PortDCB, platform::PortSettings{});
+  EXPECT_EQ(fake.openCount(), 0);
+}
+
+}  // namespace

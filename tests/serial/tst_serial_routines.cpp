@@ -1,0 +1,258 @@
+// The serial routines on pseudo-terminals mapped to port names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "serial/serial_port.h"
+#include "tests/support/port_holder.h"
+#include "tests/support/ports_env.h"
+#include "tests/support/pty_pair.h"
+
+using namespace talmir;
+using platform::kNoHandle;
+using testsupport::mapItem;
+using testsupport::PortHolder;
+using testsupport::PortsEnv;
+using testsupport::PtyPair;
+
+namespace {
+
+// Pseudo-terminals behind some of the names COM1..COM16.
+class MappedPorts {
+ public:
+  explicit MappedPorts(const std::vector<int>& numbers) {
+    std::string map;
+    for (int n : numbers) {
+      ptys_.push_back(std::make_unique<PtyPair>());
+      names_.push_back("COM" + std::to_string(n));
+      map += (map.empty() ? "" : ";") + mapItem(names_.back(), ptys_.back()->slavePath());
+    }
+    env_ = std::make_unique<PortsEnv>(map);
+  }
+  ~MappedPorts() {
+    serial::ResetPortState();
+    env_.reset();
+  }
+  PtyPair& pty(std::size_t i) { return *ptys_.at(i); }
+  const std::vector<std::string>& names() const { return names_; }
+  platform::PosixPorts& ports() { return env_->ports(); }
+  // True when the port of `name` opens now, i.e. nobody holds it.
+  bool isFree(const std::string& name) {
+    const auto h = ports().open(name);
+    if (h == kNoHandle) return false;
+    ports().close(h);
+    return true;
+  }
+
+ private:
+  std::vector<std::unique_ptr<PtyPair>> ptys_;
+  std::vector<std::string> names_;
+  std::unique_ptr<PortsEnv> env_;
+};
+
+struct EnumCase {
+  const char* name;
+  std::vector<int> mapped;
+};
+
+class EnumPortsList : public testing::TestWithParam<EnumCase> {};
+
+TEST_P(EnumPortsList, ListsMappedPortsAscendingAndLeavesNoneOpen) {
+  MappedPorts ports(GetParam().mapped);
+  std::vector<std::string> items;
+  serial::EnumPorts(items);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 16; ++n) {
+    for (int m : GetParam().mapped) {
+      if (m == n) expected.push_back("COM" + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+  for (const auto& name : ports.names()) EXPECT_TRUE(ports.isFree(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, EnumPortsList,
+                         testing::Values(EnumCase{"Com3AndCom5", {3, 5}},
+                                         EnumCase{"Com5MappedBeforeCom3", {5, 3}},
+                                         EnumCase{"Com16Only", {16}},
+                                         EnumCase{"Com1Com2Com16", {16, 1, 2}},
+                                         EnumCase{"NoneMapped", {}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(EnumPorts, AppendsToTheList) {
+  MappedPorts ports({4});
+  std::vector<std::string> items{"earlier"};
+  serial::EnumPorts(items);
+  EXPECT_EQ(items, (std::vector<std::string>{"earlier", "COM4"}));
+}
+
+class HeldElsewhere : public testing::TestWithParam<PortHolder::Kind> {};
+
+TEST_P(HeldElsewhere, IsNotListedAndDoesNotOpen) {
+  MappedPorts ports({3, 5});
+  PortHolder holder(ports.pty(1).slavePath(), GetParam());
+  std::vector<std::string> items;
+  serial::EnumPorts(items);
+  EXPECT_EQ(items, std::vector<std::string>{"COM3"});
+  EXPECT_EQ(serial::OpenPort("COM5"), 0);
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldElsewhere,
+                         testing::Values(PortHolder::Kind::OtherDescription,
+                                         PortHolder::Kind::ChildProcess),
+                         [](const auto& row) {
+                           return row.param == PortHolder::Kind::OtherDescription
+                                      ? "OtherDescription"
+                                      : "ChildProcess";
+                         });
+
+class OpenedPort : public testing::Test {
+ protected:
+  MappedPorts ports{{3, 5}};
+  PtyPair& com3 = ports.pty(0);
+};
+
+TEST_F(OpenedPort, OpenOfTheOpenPortReopensIt) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  const auto first = serial::PortHandle.load();
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_NE(serial::PortHandle, first);
+  EXPECT_NE(serial::PortHandle, kNoHandle);
+  platform::PortSettings s;
+  EXPECT_FALSE(ports.ports().getSettings(first, s));
+  EXPECT_TRUE(ports.ports().getSettings(serial::PortHandle, s));
+}
+
+TEST_F(OpenedPort, OpenOfAnotherPortClosesTheFormer) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  ASSERT_EQ(serial::OpenPort("COM5"), 1);
+  EXPECT_TRUE(ports.isFree("COM3"));
+  EXPECT_FALSE(ports.isFree("COM5"));
+}
+
+struct FailedOpenCase {
+  const char* name;
+  const char* port;
+};
+
+class FailedOpen : public OpenedPort, public testing::WithParamInterface<FailedOpenCase> {};
+
+TEST_P(FailedOpen, LeavesNoPortOpen) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(serial::OpenPort(GetParam().port), 0);
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+  EXPECT_TRUE(ports.isFree("COM3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FailedOpen,
+                         testing::Values(FailedOpenCase{"Unmapped", "COM4"},
+                                         FailedOpenCase{"Empty", ""},
+                                         FailedOpenCase{"NotAPortName", "LPT1"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct FormerSettingsCase {
+  const char* name;
+  std::uint32_t baud;
+  bool twoStopBits;
+};
+
+class OpenKeepsTheRate : public OpenedPort,
+                         public testing::WithParamInterface<FormerSettingsCase> {};
+
+TEST_P(OpenKeepsTheRate, AndSetsEightNoneOne) {
+  com3.setSlave(GetParam().baud, 8, false, GetParam().twoStopBits);
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  const auto s = com3.slaveSettings();
+  EXPECT_EQ(s.outputBaud, GetParam().baud);
+  EXPECT_EQ(s.dataBits, 8);
+  EXPECT_FALSE(s.parityEnabled);
+  EXPECT_FALSE(s.parityCheck);
+  EXPECT_FALSE(s.twoStopBits);
+  EXPECT_EQ(serial::PortDCB.baudRate, GetParam().baud);
+}
+
+INSTANTIATE_TEST_SUITE_P(Former, OpenKeepsTheRate,
+                         testing::Values(FormerSettingsCase{"Rate4800TwoStopBits", 4800, true},
+                                         FormerSettingsCase{"Rate300", 300, false},
+                                         FormerSettingsCase{"Rate115200TwoStopBits", 115200, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+class SetBaudRate : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(SetBaudRate, ReachesThePortUnchanged) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(serial::SetBaud(GetParam()), 1);
+  EXPECT_EQ(com3.masterBaud(), static_cast<std::uint32_t>(GetParam()));
+  const auto s = com3.slaveSettings();
+  EXPECT_EQ(s.dataBits, 8);
+  EXPECT_FALSE(s.parityEnabled);
+  EXPECT_FALSE(s.twoStopBits);
+}
+
+// 115200 / divisor for the divisors 65535, 46080, 12, 3, 2, 1.
+INSTANTIATE_TEST_SUITE_P(Rates, SetBaudRate, testing::Values(1, 2, 9600, 38400, 57600, 115200));
+
+class BadRate : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(BadRate, IsRefusedAndTheRateStays) {
+  com3.setSlave(2400, 8, false, false);
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(serial::SetBaud(GetParam()), 0);
+  EXPECT_EQ(com3.masterBaud(), 2400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BadRate, testing::Values(0, -1, -115200));
+
+TEST_F(OpenedPort, SetBaudWithNoPortFails) {
+  EXPECT_EQ(serial::SetBaud(9600), 0);
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+TEST_F(OpenedPort, ClosePortTwiceClosesOnce) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  serial::ClosePort();
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+  EXPECT_TRUE(ports.isFree("COM3"));
+  serial::ClosePort();
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+TEST_F(OpenedPort, LinesFailOnAPseudoTerminalAndWithNoPort) {
+  for (auto routine : {serial::SetDTR, serial::ClrDTR, serial::SetRTS, serial::ClrRTS}) {
+    EXPECT_EQ(routine(), 0);
+  }
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  for (auto routine : {serial::SetDTR, serial::ClrDTR, serial::SetRTS, serial::ClrRTS}) {
+    EXPECT_EQ(routine(), 0);
+  }
+  EXPECT_NE(serial::PortHandle, kNoHandle);
+}
+
+TEST_F(OpenedPort, WaitTxEmptyWithNoPortFails) { EXPECT_EQ(serial::WaitTxEmpty(), 0); }
+
+TEST_F(OpenedPort, WaitTxEmptyReturnsOnceTheLineIsEmpty) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(serial::WaitTxEmpty(), 1);
+}
+
+TEST_F(OpenedPort, WaitTxEmptyIsEndedByAPurgeFromTheMainThread) {
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  const auto h = serial::PortHandle.load();
+  com3.fillBuffer();
+  auto worker = std::async(std::launch::async, [] { return serial::WaitTxEmpty(); });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ports.ports().callsInProgress(h) == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(ports.ports().callsInProgress(h), 1);
+  ASSERT_TRUE(ports.ports().purge(h, platform::kPurgeTxAbort | platform::kPurgeTxClear));
+  ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(worker.get(), 0);
+}
+
+}  // namespace
