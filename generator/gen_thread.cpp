@@ -33,11 +33,16 @@ TGenThread::TGenThread(PostToMain post, WorkerEvents events)
       thread_([this] { Execute(); }) {}
 
 TGenThread::~TGenThread() {
+  // Held first, so that the thread is out of every port call when it ends.
+  Suspend();
   gate_->Release();
   thread_.join();
 }
 
-void TGenThread::Suspend() { gate_->Suspend(); }
+void TGenThread::Suspend() {
+  // Aborting alone ends the call and leaves the output queue to the caller.
+  gate_->Suspend([] { platform::ports().purge(Port(), platform::kPurgeTxAbort); });
+}
 void TGenThread::Resume() { gate_->Resume(); }
 void TGenThread::BeginRun(std::uint64_t run, int seriesFrames) { gate_->BeginRun(run, seriesFrames); }
 

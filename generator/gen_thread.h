@@ -30,12 +30,16 @@ class TGenThread final : public WorkerControl {
   TGenThread(PostToMain post, WorkerEvents events);
   // The release at close (after Stop and Suspend): ends every wait of the
   // worker and returns promptly whatever it was doing. The worker makes no
-  // port call and runs no callback afterwards.
+  // port call and runs no callback afterwards; a call it had posted to the
+  // main thread does nothing when it runs.
   ~TGenThread() override;
 
   TGenThread(const TGenThread&) = delete;
   TGenThread& operator=(const TGenThread&) = delete;
 
+  // Returns once the worker is parked; a port call it was making has been
+  // ended by an abort (kPurgeTxAbort alone) of the open port, so from here
+  // on it makes no call at all until the matching Resume.
   void Suspend() override;
   void Resume() override;
   void BeginRun(std::uint64_t run, int seriesFrames) override;

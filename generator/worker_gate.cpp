@@ -1,5 +1,7 @@
 #include "generator/worker_gate.h"
 
+#include <chrono>
+
 namespace talmir::generator {
 
 void WorkerGate::Enter(State state) {
@@ -7,13 +9,23 @@ void WorkerGate::Enter(State state) {
   if (state != State::Running) changed_.notify_all();
 }
 
-void WorkerGate::Suspend() {
+void WorkerGate::Suspend(const std::function<void()>& endCall) {
+  // The purge may come just before the worker's call begins; looking again
+  // soon catches the call once it runs.
+  constexpr std::chrono::milliseconds kRecheck{1};
   std::unique_lock lock(mutex_);
   ++suspendDepth_;
   ++suspends_;
   ++events_;
   changed_.notify_all();
-  changed_.wait(lock, [this] { return state_ != State::Running || released_; });
+  while (state_ != State::Parked && !released_) {
+    if (state_ == State::InCall) {
+      lock.unlock();
+      endCall();
+      lock.lock();
+    }
+    changed_.wait_for(lock, kRecheck, [this] { return state_ == State::Parked || released_; });
+  }
 }
 
 void WorkerGate::Resume() {

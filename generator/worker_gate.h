@@ -36,11 +36,14 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
     Released,  // not made: the worker is released
   };
 
-  // Main thread. Returns once the worker is parked or inside a port call.
-  void Suspend();
+  // Main thread. Returns once the worker is parked: a port call it is making
+  // is ended with `endCall` (a purge that aborts it), again and again until
+  // the worker has left it, so no call of the worker outlives the return and
+  // none can reach a handle that the caller closes next.
+  void Suspend(const std::function<void()>& endCall);
   void Resume();
   void BeginRun(std::uint64_t id, int seriesFrames);
-  // Ends every wait of the worker for good.
+  // Ends every wait of the worker for good; call it with the worker suspended.
   void Release();
 
   // Worker.

@@ -1,0 +1,262 @@
+// The worker thread under generation control: what a series and a stream
+// write, how Suspend holds the worker, how Stop and the release end it, and
+// how a dead port is reported.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "generator/gen_state.h"
+#include "generator/messages.h"
+#include "serial/serial_port.h"
+#include "thread_fixture.h"
+
+namespace talmir::gentest {
+namespace {
+
+using generator::gmContinuous;
+using generator::gmIdle;
+using generator::gmSeries;
+using generator::GenMode;
+using generator::Pattern;
+using Bytes = std::vector<std::uint8_t>;
+using Calls = std::vector<std::string>;
+
+bool Idle() { return GenMode.load() == gmIdle; }
+
+// The calls from the first one that is `first` on.
+Calls From(const Calls& calls, const std::string& first) {
+  const auto it = std::find(calls.begin(), calls.end(), first);
+  return {it, calls.end()};
+}
+
+struct SeriesCase {
+  const char* name;
+  int frames;
+};
+
+class SeriesRun : public ThreadTest, public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(SeriesRun, WritesItsFramesOnceThenStops) {
+  const int frames = GetParam().frames;
+  window.series = std::to_string(frames);
+  window.position = frames;
+  Pattern = 0x3C;
+  control->SeriesGenBtnClick();
+  ASSERT_TRUE(PumpUntil(Idle));
+
+  EXPECT_EQ(ports.written("COM3"), Bytes(static_cast<std::size_t>(frames), 0x3C));
+  const std::string write = "write " + std::to_string(frames) + " COM3";
+  EXPECT_EQ(From(PortCalls(), "purge 5 COM3"),
+            (Calls{"purge 5 COM3", write, "setEventMask 4 COM3", "waitEvent COM3", "purge 5 COM3", "close COM3"}));
+  EXPECT_EQ(seriesDone, 1);
+  EXPECT_EQ(window.pressed, gmIdle);
+  EXPECT_TRUE(window.panelEnabled);
+  EXPECT_EQ(ports.openCount(), 0);
+  EXPECT_EQ(ClosedCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SeriesRun,
+                         ::testing::Values(SeriesCase{"One", 1}, SeriesCase{"Two", 2},
+                                           SeriesCase{"Longest", 9999}),
+                         CaseName());
+
+TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
+  control->ContGenBtnClick();
+  ASSERT_TRUE(Eventually([&] { return ports.written("COM3").size() >= 64; }));
+  Pattern = 0xA5;
+  ASSERT_TRUE(Eventually([&] { return ports.written("COM3").back() == 0xA5; }));
+  control->StopGenBtnClick();
+
+  const Bytes bytes = ports.written("COM3");
+  const auto change = std::find(bytes.begin(), bytes.end(), 0xA5);
+  EXPECT_TRUE(std::all_of(bytes.begin(), change, [](std::uint8_t b) { return b == 0x55; }));
+  EXPECT_TRUE(std::all_of(change, bytes.end(), [](std::uint8_t b) { return b == 0xA5; }));
+  for (const std::string& call : PortCalls()) {
+    if (call.rfind("write ", 0) == 0) {
+      EXPECT_LE(std::stoi(call.substr(6)), 16) << call;
+    }
+  }
+  EXPECT_EQ(ClosedCalls(), 0);
+  EXPECT_EQ(portFailed, 0);
+}
+
+TEST_F(ThreadTest, NestedSuspendHoldsUntilLastResume) {
+  control->ContGenBtnClick();
+  ASSERT_TRUE(Eventually([&] { return ports.written("COM3").size() >= 32; }));
+  worker->Suspend();
+  worker->Suspend();
+  const std::size_t held = PortCalls().size();
+  worker->Resume();
+  // The stream makes a call every millisecond or so when it runs: a quarter
+  // of a second without one shows it is held.
+  EXPECT_FALSE(queue.pumpUntil([&] { return PortCalls().size() > held; }, std::chrono::milliseconds(250)));
+  worker->Resume();
+  EXPECT_TRUE(PumpUntil([&] { return PortCalls().size() > held; }));
+}
+
+TEST_F(ThreadTest, SuspendedWorkerStartsNoSeries) {
+  worker->Suspend();
+  control->SeriesGenBtnClick();
+  const std::size_t held = PortCalls().size();
+  EXPECT_FALSE(queue.pumpUntil([&] { return PortCalls().size() > held; }, std::chrono::milliseconds(250)));
+  EXPECT_EQ(GenMode.load(), gmSeries);
+  worker->Resume();
+  EXPECT_TRUE(PumpUntil(Idle));
+  EXPECT_EQ(ports.written("COM3").size(), 5u);
+}
+
+TEST_F(ThreadTest, StopEndsLongSeriesAtLowRateAtOnce) {
+  platform::FakePorts::Device blocking;
+  blocking.blockWrites = true;
+  ports.addPort("COM3", blocking);
+  window.divisor = "65535";  // 1 baud: 9999 frames would take 28 hours
+  window.series = "9999";
+  window.position = 9999;
+  control->SeriesGenBtnClick();
+  ports.waitForBlockedWrite();
+  control->StopGenBtnClick();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(ports.openCount(), 0);
+  // The aborted series still hands over, and that finds it stopped.
+  ASSERT_TRUE(PumpUntil([&] { return seriesDone == 1; }));
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(portFailed, 0);
+  EXPECT_EQ(ClosedCalls(), 0);
+
+  // The next series starts afresh.
+  ports.updatePort("COM3", platform::FakePorts::Device());
+  window.series = "3";
+  window.position = 3;
+  control->SeriesGenBtnClick();
+  ASSERT_TRUE(PumpUntil(Idle));
+  EXPECT_EQ(ports.written("COM3"), Bytes(3, 0x55));
+}
+
+TEST_F(ThreadTest, StopOfBlockedStreamIsNoPortFailure) {
+  platform::FakePorts::Device blocking;
+  blocking.blockWrites = true;
+  ports.addPort("COM3", blocking);
+  control->ContGenBtnClick();
+  ports.waitForBlockedWrite();
+  control->StopGenBtnClick();
+  // A series afterwards runs only once the worker is past the aborted write.
+  ports.updatePort("COM3", platform::FakePorts::Device());
+  control->SeriesGenBtnClick();
+  ASSERT_TRUE(PumpUntil(Idle));
+  EXPECT_EQ(seriesDone, 1);
+  EXPECT_EQ(portFailed, 0);
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(ClosedCalls(), 0);
+}
+
+TEST_F(ThreadTest, StreamMovesToNewPort) {
+  window.divisor = "00012";
+  control->ContGenBtnClick();
+  ASSERT_TRUE(Eventually([&] { return ports.written("COM3").size() >= 16; }));
+  window.port = "COM5";
+  control->GenPortChange();
+  ASSERT_TRUE(Eventually([&] { return ports.written("COM5").size() >= 16; }));
+  EXPECT_EQ(GenMode.load(), gmContinuous);
+  EXPECT_FALSE(ports.isOpen("COM3"));
+  control->StopGenBtnClick();
+  EXPECT_EQ(ClosedCalls(), 0);
+}
+
+struct FailureCase {
+  const char* name;
+  bool series;
+};
+
+class DeadPort : public ThreadTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DeadPort, StopsAndTellsWithoutRetrying) {
+  platform::FakePorts::Device dead;
+  dead.failWrites = true;
+  ports.addPort("COM3", dead);
+  if (GetParam().series) {
+    control->SeriesGenBtnClick();
+  } else {
+    control->ContGenBtnClick();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !window.errors.empty(); }));
+  EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortWriteFailed)}));
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(window.pressed, gmIdle);
+  EXPECT_TRUE(window.panelEnabled);
+  EXPECT_EQ(ports.openCount(), 0);
+  const Calls calls = PortCalls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("write ", 0) == 0; }),
+            1);
+  EXPECT_EQ(seriesDone, 0);
+  EXPECT_EQ(ClosedCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeadPort,
+                         ::testing::Values(FailureCase{"Stream", false}, FailureCase{"Series", true}),
+                         CaseName());
+
+// ---- The release at close ------------------------------------------------
+
+enum class Doing { Idle, Streaming, SeriesInWrite, WaitingForMain, Suspended, IdleWithPortOpen };
+
+struct ReleaseCase {
+  const char* name;
+  Doing doing;
+};
+
+class Release : public ThreadTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(Release, ReturnsAndLeavesNothingBehind) {
+  switch (GetParam().doing) {
+    case Doing::Idle: break;
+    case Doing::Streaming:
+      control->ContGenBtnClick();
+      ASSERT_TRUE(Eventually([&] { return !ports.written("COM3").empty(); }));
+      break;
+    case Doing::SeriesInWrite: {
+      platform::FakePorts::Device blocking;
+      blocking.blockWrites = true;
+      ports.addPort("COM3", blocking);
+      control->SeriesGenBtnClick();
+      ports.waitForBlockedWrite();
+      break;
+    }
+    case Doing::WaitingForMain:
+      control->SeriesGenBtnClick();
+      ASSERT_TRUE(Eventually([&] { return queue.pending() > 0; }));
+      break;
+    case Doing::Suspended:
+      control->ContGenBtnClick();
+      worker->Suspend();
+      break;
+    case Doing::IdleWithPortOpen:
+      control->SingleGenBtnClick();
+      break;
+  }
+  CloseLikeWindow();
+  const std::size_t calls = ports.calls().size();
+  queue.drain();  // a hand-over posted before the release does nothing now
+  EXPECT_EQ(seriesDone, 0);
+  EXPECT_EQ(ports.calls().size(), calls);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(ports.openCount(), GetParam().doing == Doing::IdleWithPortOpen ? 1 : 0);
+  EXPECT_EQ(ClosedCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Release,
+                         ::testing::Values(ReleaseCase{"Idle", Doing::Idle},
+                                           ReleaseCase{"Streaming", Doing::Streaming},
+                                           ReleaseCase{"SeriesInWrite", Doing::SeriesInWrite},
+                                           ReleaseCase{"WaitingForMainThread", Doing::WaitingForMain},
+                                           ReleaseCase{"Suspended", Doing::Suspended},
+                                           ReleaseCase{"IdleWithPortOpen", Doing::IdleWithPortOpen}),
+                         CaseName());
+
+}  // namespace
+}  // namespace talmir::gentest
