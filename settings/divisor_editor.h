@@ -33,8 +33,9 @@ class DivisorEditor {
   // text back into 1..65535 ("00001" for no number or one below 1, "65535"
   // above), shows the read-out and, with a port open, holds the worker, clears
   // the port's pending output and sets it to 115200 / divisor. A port that
-  // refuses the rate gets the "Bad baud rate" box, then Stop. Never throws of
-  // its own accord.
+  // refuses the rate gets the "Bad baud rate" box, then Stop. A field that
+  // does not take a bound's write ends the run there, with no read-out and no
+  // port call. Never throws of its own accord.
   void BaudEditChange();
 
   // The spinners' change requests. `allowChange` is always set to false: the
