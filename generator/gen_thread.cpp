@@ -22,6 +22,13 @@ constexpr std::chrono::milliseconds kPollPeriod{10};
 // kernel's default 50 us timer slack.
 constexpr unsigned long kTimerSlackNanos = 1000;
 
+// Stop purges the output: a series hands over only once its frames have
+// had their time on the line, as the rate gives it, and a little more, for a
+// driver that reports an empty transmitter early (a pseudo-terminal passes
+// bytes to its far end from a kernel worker, and a purge before that
+// discards them).
+constexpr std::chrono::milliseconds kSettle{5};
+
 platform::Handle Port() { return serial::PortHandle.load(); }
 
 }  // namespace
@@ -66,10 +73,18 @@ bool TGenThread::SendSeries() {
 
   // A call refused because the run is over skips the rest; the hand-over to
   // Stop comes in any case, and Stop ignores a run that is over.
-  Outcome outcome = gate_->PortCall(gmSeries, run.id, [] {
-    return platform::ports().purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  platform::PortSettings settings;
+  Outcome outcome = gate_->PortCall(gmSeries, run.id, [&] {
+    return platform::ports().getSettings(Port(), settings);
   });
   if (outcome == Outcome::Released) return false;
+  if (outcome != Outcome::Stale) {
+    outcome = gate_->PortCall(gmSeries, run.id, [] {
+      return platform::ports().purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear);
+    });
+    if (outcome == Outcome::Released) return false;
+  }
+  const Clock::time_point started = Clock::now();
   if (outcome != Outcome::Stale) {
     outcome = gate_->PortCall(gmSeries, run.id, [&] {
       return platform::ports().write(Port(), Buffer.data(), frames, BytesWritten);
@@ -81,7 +96,18 @@ bool TGenThread::SendSeries() {
     outcome = gate_->PortCall(gmSeries, run.id, [] { return serial::WaitTxEmpty() == 1; });
     if (outcome == Outcome::Released) return false;
   }
+  if (outcome != Outcome::Stale && !AwaitLine(run.id, started + LineTime(frames, settings.baudRate) + kSettle)) {
+    return false;
+  }
   return Hand(events_.seriesDone, run.id);
+}
+
+bool TGenThread::AwaitLine(std::uint64_t run, Clock::time_point until) {
+  while (Clock::now() < until) {
+    if (!gate_->Pause(until)) return false;
+    if (GenMode.load() != gmSeries || gate_->CurrentRun().id != run) return true;
+  }
+  return true;
 }
 
 bool TGenThread::SendStream() {

@@ -3,6 +3,7 @@
 // series and a continuous stream. It polls GenMode every 10 ms.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,8 @@ class TGenThread final : public WorkerControl {
   void Execute();
   // One series, handed over to the main thread at its end. False once released.
   bool SendSeries();
+  // Waits until `until` unless series `run` ends first. False once released.
+  bool AwaitLine(std::uint64_t run, std::chrono::steady_clock::time_point until);
   // The stream, as long as its run goes on. False once released.
   bool SendStream();
   // Has `event` of `run` run on the main thread. False once released.

@@ -19,10 +19,11 @@ StreamPacer::StreamPacer(std::uint32_t baud, Clock::time_point now)
   chunk_ = static_cast<int>(std::clamp<std::int64_t>(framesInChunkTime, 1, kMaxChunk));
 }
 
-StreamPacer::Clock::duration StreamPacer::FramesTime(std::int64_t frames) const {
+std::chrono::steady_clock::duration LineTime(std::int64_t frames, std::uint32_t baud) {
+  const std::int64_t rate = std::max<std::uint32_t>(baud, 1);
   // Rounded up, so that at the time given the frames have surely gone.
-  const std::int64_t nanos = (frames * kNanosPerFrameAtOneBaud + baud_ - 1) / baud_;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanos));
+  const std::int64_t nanos = (frames * kNanosPerFrameAtOneBaud + rate - 1) / rate;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nanos));
 }
 
 int StreamPacer::Queued(Clock::time_point now) const {
@@ -61,7 +62,7 @@ void StreamPacer::QueueReport(std::uint32_t outQueue, Clock::time_point now) {
 }
 
 StreamPacer::Clock::time_point StreamPacer::NextDue() const {
-  return busySince_ + FramesTime(busyFrames_ - chunk_);
+  return busySince_ + LineTime(busyFrames_ - chunk_, baud_);
 }
 
 }  // namespace talmir::generator

@@ -17,6 +17,10 @@
 
 namespace talmir::generator {
 
+// The time `frames` frames take on the line at `baud` (0 counts as 1),
+// rounded up to the nanosecond.
+std::chrono::steady_clock::duration LineTime(std::int64_t frames, std::uint32_t baud);
+
 class StreamPacer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -41,9 +45,6 @@ class StreamPacer {
   int Queued(Clock::time_point now) const;
 
  private:
-  // The line's time for `frames` frames.
-  Clock::duration FramesTime(std::int64_t frames) const;
-
   std::uint32_t baud_;
   int chunk_;
   // The line has been busy since busySince_ with busyFrames_ frames back to

@@ -28,10 +28,10 @@ using Calls = std::vector<std::string>;
 
 bool Idle() { return GenMode.load() == gmIdle; }
 
-// The calls from the first one that is `first` on.
-Calls From(const Calls& calls, const std::string& first) {
-  const auto it = std::find(calls.begin(), calls.end(), first);
-  return {it, calls.end()};
+// The calls after the last one that is `last`.
+Calls After(const Calls& calls, const std::string& last) {
+  const auto it = std::find(calls.rbegin(), calls.rend(), last);
+  return {it.base(), calls.end()};
 }
 
 struct SeriesCase {
@@ -51,8 +51,10 @@ TEST_P(SeriesRun, WritesItsFramesOnceThenStops) {
 
   EXPECT_EQ(ports.written("COM3"), Bytes(static_cast<std::size_t>(frames), 0x3C));
   const std::string write = "write " + std::to_string(frames) + " COM3";
-  EXPECT_EQ(From(PortCalls(), "purge 5 COM3"),
-            (Calls{"purge 5 COM3", write, "setEventMask 4 COM3", "waitEvent COM3", "purge 5 COM3", "close COM3"}));
+  // The start's own calls end with the RTS line.
+  EXPECT_EQ(After(PortCalls(), "escape ClrRts COM3"),
+            (Calls{"getSettings COM3", "purge 5 COM3", write, "setEventMask 4 COM3", "waitEvent COM3",
+                   "purge 5 COM3", "close COM3"}));
   EXPECT_EQ(seriesDone, 1);
   EXPECT_EQ(window.pressed, gmIdle);
   EXPECT_TRUE(window.panelEnabled);
@@ -128,8 +130,9 @@ TEST_F(ThreadTest, StopEndsLongSeriesAtLowRateAtOnce) {
   EXPECT_EQ(portFailed, 0);
   EXPECT_EQ(ClosedCalls(), 0);
 
-  // The next series starts afresh.
+  // The next series starts afresh (at a rate where it ends soon).
   ports.updatePort("COM3", platform::FakePorts::Device());
+  window.divisor = "00001";
   window.series = "3";
   window.position = 3;
   control->SeriesGenBtnClick();
