@@ -11,8 +11,10 @@ std::atomic<PortApi*> installed{nullptr};
 
 PortApi& posixPorts() {
   // Made on first use, so the map is read from the environment as it is then.
-  static PosixPorts layer(PortMap::fromEnvironment());
-  return layer;
+  // Never destroyed: the worker may still hold a call on it while the
+  // program exits, and the system releases the ports with the process.
+  static PosixPorts* const layer = new PosixPorts(PortMap::fromEnvironment());
+  return *layer;
 }
 
 }  // namespace
