@@ -324,7 +324,8 @@ PosixPorts::Wake PosixPorts::pollPort(Entry& e, short events, std::uint64_t sinc
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(e.abortFd, &count, sizeof count);
   }
-  if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) {
+  // The far end gone (a pseudo-terminal's master closed) will not come back.
+  if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
     fail(EIO);
     return Wake::Failed;
   }
