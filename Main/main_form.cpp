@@ -1,8 +1,8 @@
 #include "Main/main_form.h"
 
 #include <QCloseEvent>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Main/error_box.h"
@@ -128,9 +128,3 @@ void TMainForm::StopGenBtnClick() { Deliver([this] { generation_.StopGenBtnClick
 void TMainForm::GenPortChange() { Deliver([this] { generation_.GenPortChange(); }); }
 void TMainForm::DTRCheckBoxClick() { Deliver([this] { generation_.DTRCheckBoxClick(); }); }
 void TMainForm::RTSCheckBoxClick() { Deliver([this] { generation_.RTSCheckBoxClick(); }); }
-
-bool TMainForm::PreparePort() {
-  bool ready = false;
-  Deliver([this, &ready] { ready = generation_.PreparePort(); });
-  return ready;
-}

@@ -58,7 +58,6 @@ class TMainForm final : public QWidget {
   void GenPortChange();
   void DTRCheckBoxClick();
   void RTSCheckBoxClick();
-  bool PreparePort();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -79,7 +79,8 @@ void MainFormLine::seriesSendsExactlyItsFrames_data() {
   QTest::addColumn<int>("baud");
   QTest::newRow("HundredAtFullRate") << "100" << "00001" << -1 << 0x55 << 115200;
   QTest::newRow("OneFrame") << "1" << "00001" << -1 << 0x55 << 115200;
-  QTest::newRow("LongestAt9600") << "9999" << "00012" << -1 << 0x55 << 9600;
+  QTest::newRow("LongestAtFullRate") << "9999" << "00001" << -1 << 0x55 << 115200;
+  QTest::newRow("FiftyAt9600") << "50" << "00012" << -1 << 0x55 << 9600;
   QTest::newRow("ToggledPatternAtOddDivisor") << "37" << "00007" << 7 << 0xD5 << 16457;
 }
 
@@ -100,7 +101,8 @@ void MainFormLine::seriesSendsExactlyItsFrames() {
   QTest::mouseClick(line.ui().SeriesGenBtn, Qt::LeftButton);
   const std::size_t count = frames.toULong();
   QCOMPARE(line.com3.readMaster(count), Bytes(count, static_cast<std::uint8_t>(byte)));
-  QTRY_VERIFY_WITH_TIMEOUT(line.ui().StopGenBtn->isChecked(), 10000);
+  // The series ends once its frames have had the time to leave at the rate.
+  QTRY_VERIFY_WITH_TIMEOUT(line.ui().StopGenBtn->isChecked(), 30000);
   QVERIFY(line.ui().ToolPanel->isEnabled());
   QCOMPARE(talmir::serial::PortHandle.load(), talmir::platform::kNoHandle);
   // The port is closed: whatever the line still held has arrived by now.

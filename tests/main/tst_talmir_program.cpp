@@ -32,6 +32,9 @@ void TalmirProgram::startsShowsItsWindowAndEnds() {
   env.insert(QStringLiteral("TALMIR_PORTS"), QStringLiteral("COM2=") + slave);
   env.insert(QStringLiteral("TALMIR_SCREENSHOT"), picture);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  // Under the address sanitizer: the X connection's libraries keep their
+  // caches for the life of the process.
+  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" PROGRAM_LSAN_SUPPRESSIONS));
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(XVFB_RUN),
                 {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
