@@ -29,6 +29,15 @@ constexpr unsigned long kTimerSlackNanos = 1000;
 // discards them).
 constexpr std::chrono::milliseconds kSettle{5};
 
+// How often the stream asks the driver for its output queue. The queue only
+// grows beyond the pacer's model when flow control holds the line; a few
+// milliseconds to notice that cost a few more frames queued, and asking at
+// every chunk would cost more CPU time than the writes.
+constexpr std::chrono::milliseconds kStatusPeriod{5};
+// After a start has been announced the worker looks for its mode this often,
+// so that the stream or series begins well within the polling period.
+constexpr std::chrono::milliseconds kStartPoll{1};
+
 platform::Handle Port() { return serial::PortHandle.load(); }
 
 }  // namespace
@@ -55,10 +64,14 @@ void TGenThread::BeginRun(std::uint64_t run, int seriesFrames) { gate_->BeginRun
 
 void TGenThread::Execute() {
   prctl(PR_SET_TIMERSLACK, kTimerSlackNanos, 0, 0, 0);
+  std::uint64_t served = 0;  // the last run the worker has seen under way
   for (;;) {
+    if (GenMode.load() != gmIdle) served = gate_->CurrentRun().id;
     if (GenMode.load() == gmSeries && !SendSeries()) return;
     if (GenMode.load() == gmContinuous && !SendStream()) return;
-    if (!gate_->Pause(Clock::now() + kPollPeriod)) return;
+    // BeginRun ends the pause, a moment before its mode is set.
+    const bool starting = gate_->CurrentRun().id != served;
+    if (!gate_->Pause(Clock::now() + (starting ? kStartPoll : kPollPeriod))) return;
   }
 }
 
@@ -126,12 +139,16 @@ bool TGenThread::SendStream() {
     const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
     StreamPacer pacer(baud, Clock::now());
 
+    Clock::time_point nextStatus = Clock::now();
     while (gate_->Suspends() == suspends && Port() == port) {
-      platform::PortStatus status;
-      outcome = gate_->PortCall(gmContinuous, run, [&] { return platform::ports().status(Port(), status); });
-      if (outcome == Outcome::Released) return false;
-      if (outcome == Outcome::Stale) return true;
-      if (outcome == Outcome::Done) pacer.QueueReport(status.outQueue, Clock::now());
+      if (Clock::now() >= nextStatus) {
+        platform::PortStatus status;
+        outcome = gate_->PortCall(gmContinuous, run, [&] { return platform::ports().status(Port(), status); });
+        if (outcome == Outcome::Released) return false;
+        if (outcome == Outcome::Stale) return true;
+        if (outcome == Outcome::Done) pacer.QueueReport(status.outQueue, Clock::now());
+        nextStatus = Clock::now() + kStatusPeriod;
+      }
 
       const Clock::time_point now = Clock::now();
       const int due = pacer.FramesDue(now);
