@@ -65,13 +65,27 @@ void TGenThread::BeginRun(std::uint64_t run, int seriesFrames) { gate_->BeginRun
 void TGenThread::Execute() {
   prctl(PR_SET_TIMERSLACK, kTimerSlackNanos, 0, 0, 0);
   std::uint64_t served = 0;  // the last run the worker has seen under way
+  Clock::time_point announced{};  // when the worker first saw a run not under way yet
   for (;;) {
     if (GenMode.load() != gmIdle) served = gate_->CurrentRun().id;
     if (GenMode.load() == gmSeries && !SendSeries()) return;
     if (GenMode.load() == gmContinuous && !SendStream()) return;
-    // BeginRun ends the pause, a moment before its mode is set.
-    const bool starting = gate_->CurrentRun().id != served;
-    if (!gate_->Pause(Clock::now() + (starting ? kStartPoll : kPollPeriod))) return;
+    // BeginRun ends the pause a moment before its mode is set: the worker
+    // looks again soon, for one polling period at most, so that a run
+    // stopped before the worker saw it does not keep it looking.
+    const std::uint64_t latest = gate_->CurrentRun().id;
+    Clock::duration pause = kPollPeriod;
+    if (latest != served) {
+      const Clock::time_point now = Clock::now();
+      if (announced == Clock::time_point{}) announced = now;
+      if (now - announced < kPollPeriod) {
+        pause = kStartPoll;
+      } else {
+        served = latest;
+      }
+    }
+    if (latest == served) announced = Clock::time_point{};
+    if (!gate_->Pause(Clock::now() + pause)) return;
   }
 }
 
@@ -91,6 +105,8 @@ bool TGenThread::SendSeries() {
     return platform::ports().getSettings(Port(), settings);
   });
   if (outcome == Outcome::Released) return false;
+  // Without the port's rate the line time is taken at the fastest rate.
+  const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
   if (outcome != Outcome::Stale) {
     outcome = gate_->PortCall(gmSeries, run.id, [] {
       return platform::ports().purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear);
@@ -109,7 +125,7 @@ bool TGenThread::SendSeries() {
     outcome = gate_->PortCall(gmSeries, run.id, [] { return serial::WaitTxEmpty() == 1; });
     if (outcome == Outcome::Released) return false;
   }
-  if (outcome != Outcome::Stale && !AwaitLine(run.id, started + LineTime(frames, settings.baudRate) + kSettle)) {
+  if (outcome != Outcome::Stale && !AwaitLine(run.id, started + LineTime(frames, baud) + kSettle)) {
     return false;
   }
   return Hand(events_.seriesDone, run.id);
