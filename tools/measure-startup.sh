@@ -6,11 +6,12 @@
 # window (targets: at most 1.3 times the bare window, at most 40 MB peak).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build/window}
+build=build/default
 runs=${1:-20}
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" -j2 talmir talmir_bench_bare_window >/dev/null
+tools/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target talmir talmir_bench_bare_window >/dev/null
 
 coproc PTY { exec python3 tools/pty-hold.py; }
 read -r pts <&"${PTY[0]}"

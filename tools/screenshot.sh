@@ -5,11 +5,12 @@
 # own window when TALMIR_SCREENSHOT names a file, then quits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build/window}
+build=build/default
 out=$(realpath -m "${1:-$build/talmir-window.png}")
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" -j2 talmir >/dev/null
+tools/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target talmir >/dev/null
 
 coproc PTY { exec python3 tools/pty-hold.py; }
 read -r pts <&"${PTY[0]}"
