@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace talmir::gentest {
@@ -13,5 +14,13 @@ struct CaseName {
     return row.param.name;
   }
 };
+
+// Prints a row as its name in test output; bring it into the namespace of the
+// rows with a using-declaration.
+template <typename Row>
+  requires requires(const Row& row) { std::string(row.name); }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
 
 }  // namespace talmir::gentest

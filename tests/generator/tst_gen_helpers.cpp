@@ -12,8 +12,10 @@
 #include "generator/stream_pacer.h"
 
 namespace talmir::generator {
-using gentest::CaseName;
 namespace {
+
+using gentest::CaseName;
+using gentest::PrintTo;
 
 struct IntCase {
   const char* name;

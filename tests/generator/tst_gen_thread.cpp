@@ -18,6 +18,8 @@
 namespace talmir::gentest {
 namespace {
 
+using gentest::PrintTo;
+
 using generator::gmContinuous;
 using generator::gmIdle;
 using generator::gmSeries;

@@ -16,6 +16,8 @@
 namespace talmir::gentest {
 namespace {
 
+using gentest::PrintTo;
+
 using generator::gmContinuous;
 using generator::gmIdle;
 using generator::gmSeries;

@@ -22,6 +22,8 @@
 namespace talmir::gentest {
 namespace {
 
+using gentest::PrintTo;
+
 using generator::GenMode;
 using generator::gmIdle;
 using generator::Pattern;
