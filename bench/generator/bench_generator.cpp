@@ -3,7 +3,8 @@
 // reach the line, the start latency, what series send, and the CPU time the
 // stream costs at 115200.
 //
-// Run: talmir_bench_generator   (about a minute; needs no serial device)
+// Run: TALMIR_PORTS= build/<dir>/bench/generator/talmir_bench_generator
+// (about 40 s; it maps its own pseudo-terminal and opens no serial device)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -65,6 +66,7 @@ struct StreamFigures {
   double simLateMs = 0;
   double cpuPerSecondMs = 0;  // generator's CPU (process minus simulator) per second
   double mainPerSecondMs = 0;  // of which the main thread's
+  double processPerSecondMs = 0;  // the whole process, simulator included
 };
 
 class Bench {
@@ -159,6 +161,7 @@ StreamFigures Bench::Stream(const Rate& rate) {
   const double seconds = duration<double>(stop - start).count();
   f.cpuPerSecondMs = duration<double, std::milli>((cpu1 - cpu0) - (sim1 - sim0)).count() / seconds;
   f.mainPerSecondMs = duration<double, std::milli>(main1 - main0).count() / seconds;
+  f.processPerSecondMs = duration<double, std::milli>(cpu1 - cpu0).count() / seconds;
   return f;
 }
 
@@ -195,14 +198,18 @@ int main() {
   }
   std::printf("\nCPU time of the process (less the line simulator's thread) per second of streaming:\n");
   for (std::size_t i = 0; i < cpu.size(); ++i) {
-    std::printf("  %6u baud: %7.2f ms/s = %5.2f %% of one core (main thread %.2f ms/s)\n", kRates[i].baud,
-                cpu[i].cpuPerSecondMs, cpu[i].cpuPerSecondMs / 10.0, cpu[i].mainPerSecondMs);
+    std::printf("  %6u baud: %7.2f ms/s = %5.2f %% of one core (main thread %.2f ms/s; whole process with"
+                " the simulator %.2f ms/s)\n",
+                kRates[i].baud, cpu[i].cpuPerSecondMs, cpu[i].cpuPerSecondMs / 10.0, cpu[i].mainPerSecondMs,
+                cpu[i].processPerSecondMs);
   }
   std::printf("\ngaps: frame slots during the stream that found no byte waiting (target 0)\n"
               "old-pat max: frames of the old pattern started after a pattern change, worst of %d (target <= 16)\n"
               "after Stop: frames started after Stop was clicked (target <= 16)\n"
               "start ms: from the click to the first frame (target <= 10)\n"
-              "sim late ms: the simulator's worst lateness taking a slot (its own precision)\n",
+              "sim late ms: the simulator's worst lateness taking a slot (its own precision)\n"
+              "frames: the stream runs 100000 frames at 115200, 5000 at 9600 and 150 at 300 baud;\n"
+              "the 9999-frame series is skipped at 300 baud, where it would take 333 s\n",
               kPatternChanges);
   return 0;
 }

@@ -80,11 +80,16 @@ TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
   const auto change = std::find(bytes.begin(), bytes.end(), 0xA5);
   EXPECT_TRUE(std::all_of(bytes.begin(), change, [](std::uint8_t b) { return b == 0x55; }));
   EXPECT_TRUE(std::all_of(change, bytes.end(), [](std::uint8_t b) { return b == 0xA5; }));
-  for (const std::string& call : PortCalls()) {
+  const Calls calls = PortCalls();
+  for (const std::string& call : calls) {
     if (call.rfind("write ", 0) == 0) {
       EXPECT_LE(std::stoi(call.substr(6)), 16) << call;
     }
   }
+  // A purge between chunks would cut the bytes still queued: Stop's is the only one.
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("purge", 0) == 0; }),
+            1);
+  EXPECT_EQ(calls[calls.size() - 2], "purge 5 COM3");
   EXPECT_EQ(ClosedCalls(), 0);
   EXPECT_EQ(portFailed, 0);
 }
