@@ -61,6 +61,7 @@ struct StreamFigures {
   double startMs = 0;
   long frames = 0;
   long gaps = 0;
+  long gapsOnTime = 0;  // of which the simulator came to the slot on time
   long oldAfterChange = 0;  // worst of the changes
   long afterStop = 0;
   double simLateMs = 0;
@@ -147,7 +148,14 @@ StreamFigures Bench::Stream(const Rate& rate) {
   if (record.frames.empty()) return f;
   f.startMs = Millis(record.frames.front().start - start);
   f.frames = static_cast<long>(record.frames.size());
-  f.gaps = std::count_if(record.gaps.begin(), record.gaps.end(), [&](Clock::time_point g) { return g < stop; });
+  // A slot the simulator itself came to late points at the whole process (or
+  // the machine) standing still, not at the worker alone.
+  const auto onTime = std::chrono::nanoseconds(10'000'000'000LL / rate.baud);
+  for (const auto& gap : record.gaps) {
+    if (gap.slot >= stop) continue;
+    ++f.gaps;
+    if (gap.late < onTime) ++f.gapsOnTime;
+  }
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const Clock::time_point until = i + 1 < changes.size() ? changes[i + 1] : stop;
     const long old = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& fr) {
@@ -183,16 +191,17 @@ long Bench::Series(const Rate& rate, int frames) {
 int main() {
   Bench bench;
   std::printf("Generator on a pseudo-terminal paced like a serial line (one frame per 10 bit times)\n");
-  std::printf("%-7s %9s %9s %6s %11s %10s %9s %9s %11s %11s\n", "baud", "start ms", "frames", "gaps",
-              "old-pat max", "after Stop", "series 1", "series 2", "series 9999", "sim late ms");
+  std::printf("%-7s %9s %9s %6s %8s %11s %10s %9s %9s %11s %11s\n", "baud", "start ms", "frames", "gaps",
+              "on time", "old-pat max", "after Stop", "series 1", "series 2", "series 9999", "sim late ms");
   std::vector<StreamFigures> cpu;
   for (const Rate& rate : kRates) {
     const StreamFigures f = bench.Stream(rate);
     const long s1 = bench.Series(rate, 1);
     const long s2 = bench.Series(rate, 2);
     const std::string s9999 = rate.longSeries ? std::to_string(bench.Series(rate, 9999)) : "skipped";
-    std::printf("%-7u %9.3f %9ld %6ld %11ld %10ld %9ld %9ld %11s %11.3f\n", rate.baud, f.startMs, f.frames,
-                f.gaps, f.oldAfterChange, f.afterStop, s1, s2, s9999.c_str(), f.simLateMs);
+    std::printf("%-7u %9.3f %9ld %6ld %8ld %11ld %10ld %9ld %9ld %11s %11.3f\n", rate.baud, f.startMs,
+                f.frames, f.gaps, f.gapsOnTime, f.oldAfterChange, f.afterStop, s1, s2, s9999.c_str(),
+                f.simLateMs);
     std::fflush(stdout);
     cpu.push_back(f);
   }
@@ -204,6 +213,7 @@ int main() {
                 cpu[i].processPerSecondMs);
   }
   std::printf("\ngaps: frame slots during the stream that found no byte waiting (target 0)\n"
+              "on time: of those, the slots the simulator itself took less than a frame late\n"
               "old-pat max: frames of the old pattern started after a pattern change, worst of %d (target <= 16)\n"
               "after Stop: frames started after Stop was clicked (target <= 16)\n"
               "start ms: from the click to the first frame (target <= 10)\n"

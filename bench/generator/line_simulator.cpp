@@ -88,7 +88,7 @@ void LineSimulator::Run() {
         continue;
       }
       std::lock_guard lock(mutex_);
-      record_.gaps.push_back(next);
+      record_.gaps.push_back(Gap{next, late});
       break;
     }
   }

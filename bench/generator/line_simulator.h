@@ -22,9 +22,13 @@ class LineSimulator {
     Clock::time_point start;
     std::uint8_t byte;
   };
+  struct Gap {
+    Clock::time_point slot;  // a slot that found no byte waiting
+    Clock::duration late;    // how late the simulator itself came to it
+  };
   struct Record {
     std::vector<Frame> frames;
-    std::vector<Clock::time_point> gaps;  // slots that found no byte waiting
+    std::vector<Gap> gaps;
     Clock::duration latestSlot{};         // how late the simulator took a slot at worst
   };
 
