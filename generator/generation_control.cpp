@@ -39,7 +39,7 @@ bool GenerationControl::PreparePort() {
     window_.pressModeButton(gmIdle);
     return false;
   }
-  if (serial::SetBaud(kBaudBase / IntOrThrow(window_.divisorText())) == 0) {
+  if (serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText())) == 0) {
     window_.showError(kBadBaudRate, kErrorCaption);
     window_.pressModeButton(gmIdle);
     return false;
@@ -85,7 +85,7 @@ void GenerationControl::ContGenBtnClick() {
 }
 
 void GenerationControl::SeriesGenBtnClick() {
-  if (IntOrDefault(window_.seriesText(), 0) == 0) {
+  if (StrToIntDef(window_.seriesText(), 0) == 0) {
     window_.selectAndFocusSeries();
     window_.pressModeButton(gmIdle);
     return;
@@ -100,34 +100,31 @@ void GenerationControl::StopGenBtnClick() {
   if (GenMode.load() == gmIdle) return;
   GenMode = gmIdle;
   running_ = 0;
-  // The worker is held while the port goes away, so it cannot start a call
-  // on the handle being closed; the purge ends a call it had begun.
-  worker_.Suspend();
-  PurgeOutput();
-  serial::ClosePort();
-  worker_.Resume();
+  {
+    // The worker is held while the port goes away, so it cannot start a call
+    // on the handle being closed.
+    const WorkerHold held(worker_);
+    PurgeOutput();
+    serial::ClosePort();
+  }
   window_.pressModeButton(gmIdle);
   window_.setToolPanelEnabled(true);
 }
 
 void GenerationControl::GenPortChange() {
   if (serial::PortHandle.load() == platform::kNoHandle) return;
-  worker_.Suspend();
+  const WorkerHold held(worker_);
   PurgeOutput();
   std::string_view failure;
   if (serial::OpenPort(window_.portName()) == 0) {
     failure = kCantOpenPort;
-  } else if (serial::SetBaud(kBaudBase / IntOrThrow(window_.divisorText())) == 0) {
+  } else if (serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText())) == 0) {
     failure = kBadBaudRate;
   }
-  if (failure.empty()) {
-    worker_.Resume();
-    return;
-  }
+  if (failure.empty()) return;
   window_.showError(failure, kErrorCaption);
   StopGenBtnClick();
   window_.pressModeButton(gmIdle);
-  worker_.Resume();
 }
 
 void GenerationControl::DTRCheckBoxClick() {

@@ -1,17 +1,22 @@
 #pragma once
-// The two ways the handlers turn a field's text into a number.
+// The fields' texts as numbers. A number is an optional sign followed by one
+// or more decimal digits and nothing else, within the signed 32-bit range.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace talmir::generator {
 
-// The whole text as a decimal integer (leading blanks and a sign allowed);
-// `fallback` when it is no integer or does not fit in an int.
-int IntOrDefault(std::string_view text, int fallback);
+// The number `text` holds, or nothing when it holds none.
+std::optional<std::int32_t> StrToInt(std::string_view text);
 
-// The whole text as a decimal integer. Throws std::invalid_argument when it is
-// none: the caller relies on the field always holding a number, so a text
-// that is not one is a fault for the application's error box.
-int IntOrThrow(std::string_view text);
+// The number `text` holds, or `fallback` when it holds none.
+std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
+
+// The number `text` holds. Throws std::invalid_argument when it holds none:
+// callers use it on a field that always holds a number, so a text that is
+// not one is a fault for the application's error box.
+std::int32_t StrToIntOrThrow(std::string_view text);
 
 }  // namespace talmir::generator

@@ -8,9 +8,9 @@ namespace talmir::generator {
 class WorkerControl {
  public:
   virtual ~WorkerControl() = default;
-  // From the return of Suspend until the matching Resume the worker starts no
-  // further step. A port call it had begun may finish, or be ended by the
-  // caller's purge. Suspensions nest.
+  // From the return of Suspend until the matching Resume the worker makes no
+  // port call: a call it had begun is ended (a purge with abort) before
+  // Suspend returns. Suspensions nest.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
   // The run about to start: the number generation control gave it, which the
@@ -18,6 +18,19 @@ class WorkerControl {
   // a series its number of frames. Called on the main thread before GenMode
   // becomes gmSeries or gmContinuous.
   virtual void BeginRun(std::uint64_t run, int seriesFrames) = 0;
+};
+
+// Holds the worker for as long as it lives, so that every way out of a
+// reconfiguration, an escaping error included, resumes it exactly once.
+class WorkerHold {
+ public:
+  explicit WorkerHold(WorkerControl& worker) : worker_(worker) { worker_.Suspend(); }
+  ~WorkerHold() { worker_.Resume(); }
+  WorkerHold(const WorkerHold&) = delete;
+  WorkerHold& operator=(const WorkerHold&) = delete;
+
+ private:
+  WorkerControl& worker_;
 };
 
 }  // namespace talmir::generator

@@ -7,28 +7,19 @@
 #include "generator/generation_window.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
-#include "settings/int_text.h"
+#include "generator/int_text.h"
+#include "settings/step_text.h"
 
 namespace talmir::settings {
 
 namespace {
 
+using generator::StrToInt;
+using generator::StrToIntDef;
+
 constexpr std::int32_t kMaxDivisor = 65535;
 constexpr const char* kLowestText = "00001";
 constexpr const char* kHighestText = "65535";
-
-// Holds the worker for as long as it lives, so that every way out of a port
-// update, an escaping error included, resumes it exactly once.
-class SuspendedWorker {
- public:
-  explicit SuspendedWorker(generator::WorkerControl& worker) : worker_(worker) { worker_.Suspend(); }
-  ~SuspendedWorker() { worker_.Resume(); }
-  SuspendedWorker(const SuspendedWorker&) = delete;
-  SuspendedWorker& operator=(const SuspendedWorker&) = delete;
-
- private:
-  generator::WorkerControl& worker_;
-};
 
 }  // namespace
 
@@ -62,7 +53,7 @@ void DivisorEditor::BaudEditChange() {
 }
 
 void DivisorEditor::ApplyToPort(std::int32_t divisor) {
-  const SuspendedWorker held(worker_);
+  const generator::WorkerHold held(worker_);
   platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
   if (serial::SetBaud(generator::kBaudBase / divisor) == 1) return;
   // The box is modal and the worker stays held while it is up.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -17,37 +20,60 @@ namespace {
 using gentest::CaseName;
 using gentest::PrintTo;
 
-struct IntCase {
+struct ConversionCase {
   const char* name;
   const char* text;
-  int value;  // IntOrDefault with fallback -7
+  std::optional<std::int32_t> value;
 };
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
-const IntCase kInts[] = {
-    {"Plain", "25", 25},           {"LeadingZeros", "00012", 12},   {"LeadingBlanks", "  9", 9},
-    {"Negative", "-3", -3},        {"PlusSign", "+4", 4},           {"Empty", "", -7},
-    {"Blank", "   ", -7},          {"TrailingText", "12a", -7},     {"TrailingBlank", "12 ", -7},
-    {"OnlySign", "-", -7},         {"DoubleSign", "+-4", -7},       {"TooBig", "99999999999", -7},
-    {"Largest", "2147483647", 2147483647},
-};
+class Conversion : public testing::TestWithParam<ConversionCase> {};
 
-class IntText : public ::testing::TestWithParam<IntCase> {};
-
-TEST_P(IntText, WholeTextOrFallback) {
-  EXPECT_EQ(IntOrDefault(GetParam().text, -7), GetParam().value);
+TEST_P(Conversion, StrictGivesTheNumberOrNothing) {
+  EXPECT_EQ(StrToInt(GetParam().text), GetParam().value);
 }
 
-TEST_P(IntText, StrictFormThrowsWhereFallbackApplies) {
-  const IntCase& c = GetParam();
-  if (c.value == -7) {
-    EXPECT_THROW(IntOrThrow(c.text), std::invalid_argument);
-  } else {
-    EXPECT_EQ(IntOrThrow(c.text), c.value);
+TEST_P(Conversion, LenientFallsBackOnlyForNoNumber) {
+  // Both fallbacks tell a real zero from the fallback.
+  for (const std::int32_t fallback : {0, -77}) {
+    EXPECT_EQ(StrToIntDef(GetParam().text, fallback), GetParam().value.value_or(fallback));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IntText, ::testing::ValuesIn(kInts),
-                         CaseName());
+TEST_P(Conversion, ThrowingFormThrowsExactlyWhereThereIsNoNumber) {
+  const ConversionCase& c = GetParam();
+  if (c.value) {
+    EXPECT_EQ(StrToIntOrThrow(c.text), *c.value);
+  } else {
+    EXPECT_THROW(StrToIntOrThrow(c.text), std::invalid_argument);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Conversion,
+    testing::Values(
+        ConversionCase{"FiveDigits", "01234", 1234}, ConversionCase{"Zeros", "00000", 0},
+        ConversionCase{"OneDigit", "7", 7}, ConversionCase{"Highest", "65535", 65535},
+        ConversionCase{"AboveHighest", "75535", 75535},
+        ConversionCase{"MinusPadded", "-0005", -5}, ConversionCase{"LowestStep", "-9999", -9999},
+        ConversionCase{"Plus", "+12", 12}, ConversionCase{"MinusZero", "-0", 0},
+        ConversionCase{"Empty", "", std::nullopt},
+        ConversionCase{"SignAlone", "-", std::nullopt},
+        ConversionCase{"TrailingSpace", "0123 ", std::nullopt},
+        ConversionCase{"InnerSpace", "12 34", std::nullopt},
+        ConversionCase{"LeadingSpace", " 123", std::nullopt},
+        ConversionCase{"Blank", "   ", std::nullopt},
+        ConversionCase{"TwoSigns", "--5", std::nullopt},
+        ConversionCase{"SignAfterDigits", "5-", std::nullopt},
+        ConversionCase{"Letter", "12a", std::nullopt},
+        ConversionCase{"Hex", "0x10", std::nullopt},
+        ConversionCase{"Int32Max", "2147483647", 2147483647},
+        ConversionCase{"Int32Min", "-2147483648", INT32_MIN},
+        ConversionCase{"AboveInt32", "2147483648", std::nullopt},
+        ConversionCase{"BelowInt32", "-2147483649", std::nullopt},
+        ConversionCase{"ManyDigits", "99999999999999999999", std::nullopt},
+        ConversionCase{"ManyLeadingZeros", "0000000000000000000042", 42}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 using Clock = StreamPacer::Clock;
 using std::chrono::microseconds;

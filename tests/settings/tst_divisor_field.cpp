@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "settings/divisor_editor.h"
-#include "settings/int_text.h"
 #include "tests/settings/editor_fixture.h"
 
 namespace talmir::settings::test {
