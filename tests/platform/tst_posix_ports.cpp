@@ -106,11 +106,7 @@ TEST_P(HeldPort, DoesNotOpenUntilReleased) {
 INSTANTIATE_TEST_SUITE_P(Holders, HeldPort,
                          testing::Values(PortHolder::Kind::OtherDescription,
                                          PortHolder::Kind::ChildProcess),
-                         [](const auto& row) {
-                           return row.param == PortHolder::Kind::OtherDescription
-                                      ? "OtherDescription"
-                                      : "ChildProcess";
-                         });
+                         [](const auto& row) { return PortHolder::Name(row.param); });
 
 // Paths that are no terminal must open as no port and stay as they are.
 struct NonTerminalCase {

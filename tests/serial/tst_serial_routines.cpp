@@ -105,11 +105,7 @@ TEST_P(HeldElsewhere, IsNotListedAndDoesNotOpen) {
 INSTANTIATE_TEST_SUITE_P(Holders, HeldElsewhere,
                          testing::Values(PortHolder::Kind::OtherDescription,
                                          PortHolder::Kind::ChildProcess),
-                         [](const auto& row) {
-                           return row.param == PortHolder::Kind::OtherDescription
-                                      ? "OtherDescription"
-                                      : "ChildProcess";
-                         });
+                         [](const auto& row) { return PortHolder::Name(row.param); });
 
 class OpenedPort : public testing::Test {
  protected:

@@ -21,6 +21,11 @@ class PortHolder {
   PortHolder(const PortHolder&) = delete;
   PortHolder& operator=(const PortHolder&) = delete;
 
+  // The kind's name, for the names of test rows.
+  static std::string Name(Kind kind) {
+    return kind == Kind::OtherDescription ? "OtherDescription" : "ChildProcess";
+  }
+
  private:
   int fd_ = -1;       // OtherDescription
   int pid_ = -1;      // ChildProcess
