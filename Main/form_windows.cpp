@@ -8,6 +8,7 @@
 #include "ui_main_form.h"
 
 using talmir::generator::gmContinuous;
+using talmir::generator::gmIdle;
 using talmir::generator::gmSeries;
 using talmir::generator::gmSingle;
 
@@ -15,21 +16,21 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string FormGenerationWindow::portName() const {
+std::string FormWindows::portName() const {
   return ui_.GenPort->currentText().toStdString();
 }
 
-std::string FormGenerationWindow::divisorText() const { return ui_.BaudEdit->positionsText(); }
+std::string FormWindows::divisorText() const { return ui_.BaudEdit->positionsText(); }
 
-std::string FormGenerationWindow::seriesText() const { return ui_.SeriesEdit->text().toStdString(); }
+std::string FormWindows::seriesText() const { return ui_.SeriesEdit->text().toStdString(); }
 
-int FormGenerationWindow::seriesPosition() const { return ui_.SeriesUpDown->position(); }
+int FormWindows::seriesPosition() const { return ui_.SeriesUpDown->position(); }
 
-bool FormGenerationWindow::dtrTicked() const { return ui_.DTRCheckBox->isChecked(); }
+bool FormWindows::dtrTicked() const { return ui_.DTRCheckBox->isChecked(); }
 
-bool FormGenerationWindow::rtsTicked() const { return ui_.RTSCheckBox->isChecked(); }
+bool FormWindows::rtsTicked() const { return ui_.RTSCheckBox->isChecked(); }
 
-void FormGenerationWindow::pressModeButton(std::int32_t mode) {
+void FormWindows::pressModeButton(std::int32_t mode) {
   QAbstractButton* button = ui_.StopGenBtn;
   if (mode == gmSingle) button = ui_.SingleGenBtn;
   if (mode == gmSeries) button = ui_.SeriesGenBtn;
@@ -37,32 +38,26 @@ void FormGenerationWindow::pressModeButton(std::int32_t mode) {
   button->setChecked(true);
 }
 
-void FormGenerationWindow::setToolPanelEnabled(bool enabled) { ui_.ToolPanel->setEnabled(enabled); }
+void FormWindows::setToolPanelEnabled(bool enabled) { ui_.ToolPanel->setEnabled(enabled); }
 
-void FormGenerationWindow::selectAndFocusSeries() {
+void FormWindows::selectAndFocusSeries() {
   ui_.SeriesEdit->selectAll();
   ui_.SeriesEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void FormGenerationWindow::showError(std::string_view text, std::string_view caption) {
+void FormWindows::showError(std::string_view text, std::string_view caption) {
   ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption));
 }
 
-std::string FormDivisorWindow::divisorText() const { return ui_.BaudEdit->positionsText(); }
+void FormWindows::setDivisorText(const std::string& text) { ui_.BaudEdit->setPositionsText(text); }
 
-void FormDivisorWindow::setDivisorText(const std::string& text) { ui_.BaudEdit->setPositionsText(text); }
+void FormWindows::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
 
-void FormDivisorWindow::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
+std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 
-std::string FormDivisorWindow::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
+void FormWindows::pressStopButton() { pressModeButton(gmIdle); }
 
-void FormDivisorWindow::pressStopButton() { ui_.StopGenBtn->setChecked(true); }
-
-void FormDivisorWindow::showError(std::string_view text, std::string_view caption) {
-  ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption));
-}
-
-void FormPatternWindow::SetCellGlyph(int cell, int glyph) {
+void FormWindows::SetCellGlyph(int cell, int glyph) {
   const std::array<CellImage*, talmir::settings::kCellCount> cells{
       ui_.StartBit, ui_.Bit0, ui_.Bit1, ui_.Bit2, ui_.Bit3,
       ui_.Bit4,     ui_.Bit5, ui_.Bit6, ui_.Bit7, ui_.StopBit};

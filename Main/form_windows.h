@@ -1,7 +1,7 @@
 #pragma once
 // The window as generation control, the divisor editor and the pattern editor
-// see it: each reads and sets the controls its interface names, and nothing
-// else.
+// see it: one adapter serves all three interfaces, so what two of them share
+// (the divisor's text, the error box) is read and shown in one place.
 
 #include <QString>
 #include <string>
@@ -19,12 +19,18 @@ class QWidget;
 
 QString FromUtf8(std::string_view text);
 
-class FormGenerationWindow final : public talmir::generator::GenerationWindow {
+class FormWindows final : public talmir::generator::GenerationWindow,
+                          public talmir::settings::DivisorWindow,
+                          public talmir::settings::PatternWindow {
  public:
-  FormGenerationWindow(Ui::MainForm& ui, QWidget& form) : ui_(ui), form_(form) {}
+  FormWindows(Ui::MainForm& ui, QWidget& form) : ui_(ui), form_(form) {}
 
-  std::string portName() const override;
+  // Both generation control and the divisor editor.
   std::string divisorText() const override;
+  void showError(std::string_view text, std::string_view caption) override;
+
+  // Generation control.
+  std::string portName() const override;
   std::string seriesText() const override;
   int seriesPosition() const override;
   bool dtrTicked() const override;
@@ -32,37 +38,18 @@ class FormGenerationWindow final : public talmir::generator::GenerationWindow {
   void pressModeButton(std::int32_t mode) override;
   void setToolPanelEnabled(bool enabled) override;
   void selectAndFocusSeries() override;
-  void showError(std::string_view text, std::string_view caption) override;
 
- private:
-  Ui::MainForm& ui_;
-  QWidget& form_;
-};
-
-class FormDivisorWindow final : public talmir::settings::DivisorWindow {
- public:
-  FormDivisorWindow(Ui::MainForm& ui, QWidget& form) : ui_(ui), form_(form) {}
-
-  std::string divisorText() const override;
+  // The divisor editor.
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
   std::string decimalSeparator() const override;
   void pressStopButton() override;
-  void showError(std::string_view text, std::string_view caption) override;
 
- private:
-  Ui::MainForm& ui_;
-  QWidget& form_;
-};
-
-class FormPatternWindow final : public talmir::settings::PatternWindow {
- public:
-  explicit FormPatternWindow(Ui::MainForm& ui) : ui_(ui) {}
-
-  // Cells 1..10: StartBit, Bit0..Bit7, StopBit.
+  // The pattern editor. Cells 1..10: StartBit, Bit0..Bit7, StopBit.
   void SetCellGlyph(int cell, int glyph) override;
 
  private:
   Ui::MainForm& ui_;
+  QWidget& form_;
   GlyphList glyphs_;
 };

@@ -16,12 +16,10 @@ namespace settings = talmir::settings;
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       ui_(),
-      generationWindow_(ui_, *this),
-      divisorWindow_(ui_, *this),
-      patternWindow_(ui_),
-      generation_(generationWindow_, worker_),
-      divisor_(divisorWindow_, generation_, worker_),
-      pattern_(patternWindow_, divisor_) {
+      windows_(ui_, *this),
+      generation_(windows_, worker_),
+      divisor_(windows_, generation_, worker_),
+      pattern_(windows_, divisor_) {
   ui_.setupUi(this);
   SetupLook();
   SetupConnections();

@@ -73,9 +73,7 @@ class TMainForm final : public QWidget {
   void PostToMain(std::function<void()> call);
 
   Ui::MainForm ui_;
-  FormGenerationWindow generationWindow_;
-  FormDivisorWindow divisorWindow_;
-  FormPatternWindow patternWindow_;
+  FormWindows windows_;
   WorkerLink worker_;
   talmir::generator::GenerationControl generation_;
   talmir::settings::DivisorEditor divisor_;

@@ -23,6 +23,10 @@ void GenerationControl::PurgeOutput() {
   if (port != platform::kNoHandle) platform::ports().purge(port, kPurgeAll);
 }
 
+int GenerationControl::SetDivisorRate() {
+  return serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText()));
+}
+
 void GenerationControl::BeginRun(int seriesFrames) {
   running_ = ++lastRun_;
   worker_.BeginRun(running_, seriesFrames);
@@ -39,7 +43,7 @@ bool GenerationControl::PreparePort() {
     window_.pressModeButton(gmIdle);
     return false;
   }
-  if (serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText())) == 0) {
+  if (SetDivisorRate() == 0) {
     window_.showError(kBadBaudRate, kErrorCaption);
     window_.pressModeButton(gmIdle);
     return false;
@@ -118,7 +122,7 @@ void GenerationControl::GenPortChange() {
   std::string_view failure;
   if (serial::OpenPort(window_.portName()) == 0) {
     failure = kCantOpenPort;
-  } else if (serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText())) == 0) {
+  } else if (SetDivisorRate() == 0) {
     failure = kBadBaudRate;
   }
   if (failure.empty()) return;

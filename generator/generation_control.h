@@ -45,7 +45,9 @@ class GenerationControl {
   // Polls the port until the single frame's byte has been taken; false when
   // the limit passed first or the status could not be read.
   bool WaitSingleFrameTaken();
-  // Gives the start about to set `mode` a new run and hands it to the worker.
+  // SetBaud with 115200 / the divisor in the window; its result.
+  int SetDivisorRate();
+  // Gives the start about to set its mode a new run and hands it to the worker.
   void BeginRun(int seriesFrames);
   // The main thread's purge of the open port, if any, as every purge here is made.
   static void PurgeOutput();

@@ -8,10 +8,6 @@
 
 namespace talmir::generator {
 
-inline constexpr std::string_view kErrorCaption = "Ошибка";
-inline constexpr std::string_view kCantOpenPort = "Can`t open port";
-inline constexpr std::string_view kBadBaudRate = "Bad baud rate";
-
 class GenerationWindow {
  public:
   virtual ~GenerationWindow() = default;

@@ -1,11 +1,15 @@
 #pragma once
-// Error texts of generation control beyond the two start failures of
-// generation_window.h; shown with kErrorCaption like those.
+// The texts of the error boxes, all shown under kErrorCaption.
 
 #include <string_view>
 
 namespace talmir::generator {
 
+inline constexpr std::string_view kErrorCaption = "Ошибка";
+// The start's port could not be opened, or the port change's new one.
+inline constexpr std::string_view kCantOpenPort = "Can`t open port";
+// The port refused 115200 / divisor.
+inline constexpr std::string_view kBadBaudRate = "Bad baud rate";
 // The single frame did not leave the port within kSingleFrameLimit, or the
 // port's status could not be read while waiting for it.
 inline constexpr std::string_view kPortDoesNotSend = "Port does not send";

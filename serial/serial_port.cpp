@@ -14,17 +14,12 @@ void EnumPorts(std::vector<std::string>& items) {
     PortHandle = ports().open(name);
     if (PortHandle == kNoHandle) continue;
     items.push_back(name);
-    ports().close(PortHandle);
-    PortHandle = kNoHandle;
+    ClosePort();
   }
-  PortHandle = kNoHandle;
 }
 
 int OpenPort(const std::string& name) {
-  if (PortHandle != kNoHandle) {
-    ports().close(PortHandle);
-    PortHandle = kNoHandle;
-  }
+  ClosePort();
   PortHandle = ports().open(name);
   if (PortHandle == kNoHandle) return 0;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;

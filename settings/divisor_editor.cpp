@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "generator/gen_state.h"
-#include "generator/generation_window.h"
+#include "generator/messages.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 #include "generator/int_text.h"
