@@ -18,10 +18,7 @@
 
 #include "bench/generator/line_simulator.h"
 #include "generator/gen_state.h"
-#include "generator/gen_thread.h"
-#include "generator/generation_control.h"
-#include "main_queue.h"
-#include "recording_window.h"
+#include "generator_rig.h"
 #include "serial/serial_port.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -70,26 +67,15 @@ struct StreamFigures {
   double processPerSecondMs = 0;  // the whole process, simulator included
 };
 
-class Bench {
+class Bench : private gentest::GeneratorRig {
  public:
   Bench() {
     const int flags = fcntl(pty_.masterFd(), F_GETFL);
     fcntl(pty_.masterFd(), F_SETFL, flags | O_NONBLOCK);
-    generator::ResetGenState();
-    generator::WorkerEvents events;
-    events.seriesDone = [this](std::uint64_t run) { control_->SeriesDone(run); };
-    events.portFailed = [this](std::uint64_t run) { control_->PortFailed(run); };
-    worker_ = std::make_unique<generator::TGenThread>(queue_.poster(), std::move(events));
-    control_ = std::make_unique<generator::GenerationControl>(window_, *worker_);
   }
 
-  ~Bench() {
-    control_->StopGenBtnClick();
-    worker_->Suspend();
-    worker_.reset();
-    queue_.drain();
-    serial::ResetPortState();
-  }
+  // Done while the pseudo-terminal's port layer is still installed.
+  ~Bench() { Shut(); }
 
   StreamFigures Stream(const Rate& rate);
   long Series(const Rate& rate, int frames);
@@ -109,14 +95,10 @@ class Bench {
   testsupport::PtyPair pty_;
   testsupport::PortsEnv env_{testsupport::mapItem("COM3", pty_.slavePath())};
   bench::LineSimulator sim_{pty_.masterFd(), [this] { return pty_.masterBaud(); }};
-  gentest::RecordingWindow window_;
-  gentest::MainQueue queue_;
-  std::unique_ptr<generator::TGenThread> worker_;
-  std::unique_ptr<generator::GenerationControl> control_;
 };
 
 StreamFigures Bench::Stream(const Rate& rate) {
-  window_.divisor = rate.divisor;
+  window.divisor = rate.divisor;
   generator::Pattern = 0x55;
   sim_.Take();
   const auto frameTime = std::chrono::nanoseconds(10'000'000'000LL / rate.baud);
@@ -126,7 +108,7 @@ StreamFigures Bench::Stream(const Rate& rate) {
   const std::chrono::nanoseconds main0 = CpuOf(RUSAGE_THREAD);
   const std::chrono::nanoseconds sim0 = sim_.CpuTime();
   const Clock::time_point start = Clock::now();
-  control_->ContGenBtnClick();
+  control->ContGenBtnClick();
   std::vector<Clock::time_point> changes;
   std::vector<std::uint8_t> oldPattern;
   for (int i = 1; i <= kPatternChanges; ++i) {
@@ -137,7 +119,7 @@ StreamFigures Bench::Stream(const Rate& rate) {
   }
   std::this_thread::sleep_until(start + length);
   const Clock::time_point stop = Clock::now();
-  control_->StopGenBtnClick();
+  control->StopGenBtnClick();
   const std::chrono::nanoseconds cpu1 = CpuOf(RUSAGE_SELF);
   const std::chrono::nanoseconds main1 = CpuOf(RUSAGE_THREAD);
   const std::chrono::nanoseconds sim1 = sim_.CpuTime();
@@ -174,13 +156,13 @@ StreamFigures Bench::Stream(const Rate& rate) {
 }
 
 long Bench::Series(const Rate& rate, int frames) {
-  window_.divisor = rate.divisor;
-  window_.series = std::to_string(frames);
-  window_.position = frames;
+  window.divisor = rate.divisor;
+  window.series = std::to_string(frames);
+  window.position = frames;
   sim_.Take();
-  control_->SeriesGenBtnClick();
+  control->SeriesGenBtnClick();
   const auto limit = std::chrono::seconds(30) + std::chrono::seconds(10LL * frames / rate.baud);
-  queue_.pumpUntil([] { return generator::GenMode.load() == generator::gmIdle; },
+  queue.pumpUntil([] { return generator::GenMode.load() == generator::gmIdle; },
                    std::chrono::duration_cast<std::chrono::milliseconds>(limit));
   AwaitQuiet(rate.baud);
   return static_cast<long>(sim_.Take().frames.size());

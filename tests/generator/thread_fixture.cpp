@@ -3,43 +3,20 @@
 #include <algorithm>
 #include <thread>
 
-#include "generator/gen_state.h"
-#include "serial/serial_port.h"
 
 namespace talmir::gentest {
 
 ThreadTest::ThreadTest() {
+  // The worker makes no port call while idle, so the ports may come after it.
   platform::installPorts(&ports);
-  serial::ResetPortState();
-  generator::ResetGenState();
   ports.addPort("COM3");
   ports.addPort("COM5");
-  generator::WorkerEvents events;
-  events.seriesDone = [this](std::uint64_t run) {
-    ++seriesDone;
-    control->SeriesDone(run);
-  };
-  events.portFailed = [this](std::uint64_t run) {
-    ++portFailed;
-    control->PortFailed(run);
-  };
-  worker = std::make_unique<generator::TGenThread>(queue.poster(), std::move(events));
-  control = std::make_unique<generator::GenerationControl>(window, *worker);
 }
 
 ThreadTest::~ThreadTest() {
-  if (worker) CloseLikeWindow();
-  queue.drain();
-  control.reset();
-  serial::ResetPortState();
-  generator::ResetGenState();
+  // Done while the in-memory ports are still the installed layer.
+  Shut();
   platform::installPorts(nullptr);
-}
-
-void ThreadTest::CloseLikeWindow() {
-  control->StopGenBtnClick();
-  worker->Suspend();
-  worker.reset();
 }
 
 std::vector<std::string> ThreadTest::PortCalls() const {

@@ -5,16 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "generator/gen_state.h"
-#include "generator/gen_thread.h"
-#include "generator/generation_control.h"
-#include "main_queue.h"
-#include "recording_window.h"
+#include "generator_rig.h"
 #include "serial/serial_port.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -29,33 +25,14 @@ using generator::gmIdle;
 using generator::Pattern;
 using Bytes = std::vector<std::uint8_t>;
 
-class PtyLine : public ::testing::Test {
+// A real worker over a pseudo-terminal mapped as COM3.
+class PtyLine : public ::testing::Test, protected GeneratorRig {
  protected:
-  PtyLine() {
-    serial::ResetPortState();
-    generator::ResetGenState();
-    generator::WorkerEvents events;
-    events.seriesDone = [this](std::uint64_t run) { control->SeriesDone(run); };
-    events.portFailed = [this](std::uint64_t run) { control->PortFailed(run); };
-    worker = std::make_unique<generator::TGenThread>(queue.poster(), std::move(events));
-    control = std::make_unique<generator::GenerationControl>(window, *worker);
-  }
-
-  ~PtyLine() override {
-    control->StopGenBtnClick();
-    worker->Suspend();
-    worker.reset();
-    queue.drain();
-    serial::ResetPortState();
-    generator::ResetGenState();
-  }
+  // Done while the pseudo-terminal's port layer is still installed.
+  ~PtyLine() override { Shut(); }
 
   testsupport::PtyPair pty;
   testsupport::PortsEnv env{testsupport::mapItem("COM3", pty.slavePath())};
-  RecordingWindow window;
-  MainQueue queue;
-  std::unique_ptr<generator::TGenThread> worker;
-  std::unique_ptr<generator::GenerationControl> control;
 };
 
 struct SeriesCase {
