@@ -6,17 +6,14 @@
 # window (targets: at most 1.3 times the bare window, at most 40 MB peak).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/common.sh
 build=build/default
 runs=${1:-20}
 
-tools/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target talmir talmir_bench_bare_window >/dev/null
-
-coproc PTY { exec python3 tools/pty-hold.py; }
-read -r pts <&"${PTY[0]}"
+build_default talmir talmir_bench_bare_window
+hold_pty
 out=$(mktemp -d)
-trap 'eval "exec ${PTY[1]}>&-"; wait; rm -rf "$out"' EXIT
+trap 'release_pty; rm -rf "$out"' EXIT
 
 # Each program prints "shown_ms=<ms> maxrss_kb=<kB>" when its window is first
 # painted, then quits (see Main/startup_probe.h). Runs alternate, so that both

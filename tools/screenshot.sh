@@ -5,16 +5,13 @@
 # own window when TALMIR_SCREENSHOT names a file, then quits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/common.sh
 build=build/default
 out=$(realpath -m "${1:-$build/talmir-window.png}")
 
-tools/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target talmir >/dev/null
-
-coproc PTY { exec python3 tools/pty-hold.py; }
-read -r pts <&"${PTY[0]}"
-trap 'eval "exec ${PTY[1]}>&-"; wait' EXIT
+build_default talmir
+hold_pty
+trap release_pty EXIT
 
 TALMIR_PORTS="COM1=$pts" TALMIR_SCREENSHOT="$out" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1024x768x24" "$build/Main/talmir"

@@ -2,14 +2,12 @@
 // it opens its window with a port mapped to a pseudo-terminal, saves a
 // picture of the window, closes it and ends with status 0.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tests/support/pty_pair.h"
 
 class TalmirProgram : public QObject {
   Q_OBJECT
@@ -19,10 +17,8 @@ class TalmirProgram : public QObject {
 };
 
 void TalmirProgram::startsShowsItsWindowAndEnds() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  QVERIFY(master >= 0);
-  QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
-  const QString slave = QString::fromLocal8Bit(ptsname(master));
+  const talmir::testsupport::PtyPair pty;
+  const QString slave = QString::fromStdString(pty.slavePath());
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString picture = dir.filePath(QStringLiteral("window.png"));
@@ -40,7 +36,6 @@ void TalmirProgram::startsShowsItsWindowAndEnds() {
                 {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
                  QStringLiteral(TALMIR_PROGRAM)});
   QVERIFY2(program.waitForFinished(120000), "the program did not end");
-  close(master);
   QCOMPARE(program.exitStatus(), QProcess::NormalExit);
   QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
 
