@@ -36,14 +36,9 @@ void TMainForm::Deliver(Handler&& handler) {
 }
 
 void TMainForm::PostToMain(std::function<void()> call) {
-  // A call still queued when the worker has been released belongs to a worker
-  // that no longer waits for it: it is dropped.
-  QMetaObject::invokeMethod(
-      this,
-      [this, call = std::move(call)] {
-        if (thread_ != nullptr) call();
-      },
-      Qt::QueuedConnection);
+  // A call still queued when the worker has been released does nothing (the
+  // worker's gate sees to that); one queued when the window goes is dropped.
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
 void TMainForm::FormCreate() {
