@@ -7,8 +7,9 @@
 
 class QWidget;
 
-// The error icon and one OK button.
-void ShowErrorBox(QWidget* parent, const QString& text, const QString& caption);
+// The error icon and one OK button; `detail`, when not empty, beneath the text.
+void ShowErrorBox(QWidget* parent, const QString& text, const QString& caption,
+                  const QString& detail = {});
 
 // What the user sees of an error that escaped a handler: its message under the
 // program's name. The program goes on afterwards.

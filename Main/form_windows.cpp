@@ -1,6 +1,8 @@
 #include "Main/form_windows.h"
 
+#include <QEventLoop>
 #include <QLocale>
+#include <QTimer>
 #include <array>
 
 #include "Main/error_box.h"
@@ -24,8 +26,6 @@ std::string FormWindows::divisorText() const { return ui_.BaudEdit->positionsTex
 
 std::string FormWindows::seriesText() const { return ui_.SeriesEdit->text().toStdString(); }
 
-int FormWindows::seriesPosition() const { return ui_.SeriesUpDown->position(); }
-
 bool FormWindows::dtrTicked() const { return ui_.DTRCheckBox->isChecked(); }
 
 bool FormWindows::rtsTicked() const { return ui_.RTSCheckBox->isChecked(); }
@@ -45,8 +45,20 @@ void FormWindows::selectAndFocusSeries() {
   ui_.SeriesEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void FormWindows::showError(std::string_view text, std::string_view caption) {
-  ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption));
+void FormWindows::showError(std::string_view text, std::string_view caption, std::string_view detail) {
+  ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption), FromUtf8(detail));
+}
+
+bool FormWindows::keepAlive(std::chrono::milliseconds period) {
+  if (closeRequested_) return false;
+  // Paints and a request to close are handled; clicks wait in the queue, as
+  // they would for a handler that did not return.
+  waiting_ = true;
+  QEventLoop loop;
+  QTimer::singleShot(period, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  waiting_ = false;
+  return !closeRequested_;
 }
 
 void FormWindows::setDivisorText(const std::string& text) { ui_.BaudEdit->setPositionsText(text); }

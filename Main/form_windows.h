@@ -4,6 +4,7 @@
 // (the divisor's text, the error box) is read and shown in one place.
 
 #include <QString>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -27,17 +28,23 @@ class FormWindows final : public talmir::generator::GenerationWindow,
 
   // Both generation control and the divisor editor.
   std::string divisorText() const override;
-  void showError(std::string_view text, std::string_view caption) override;
+  void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
 
   // Generation control.
   std::string portName() const override;
   std::string seriesText() const override;
-  int seriesPosition() const override;
   bool dtrTicked() const override;
   bool rtsTicked() const override;
   void pressModeButton(std::int32_t mode) override;
   void setToolPanelEnabled(bool enabled) override;
   void selectAndFocusSeries() override;
+  bool keepAlive(std::chrono::milliseconds period) override;
+
+  // A close request that came while a handler waited in keepAlive: the
+  // window closes once that handler has returned.
+  bool waiting() const { return waiting_; }
+  void requestClose() { closeRequested_ = true; }
+  bool closeRequested() const { return closeRequested_; }
 
   // The divisor editor.
   void setDivisorText(const std::string& text) override;
@@ -52,4 +59,6 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   Ui::MainForm& ui_;
   QWidget& form_;
   GlyphList glyphs_;
+  bool waiting_ = false;
+  bool closeRequested_ = false;
 };

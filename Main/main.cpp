@@ -8,6 +8,7 @@
 #include "Main/error_box.h"
 #include "Main/main_form.h"
 #include "Main/startup_probe.h"
+#include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -16,7 +17,10 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm;
     WatchStartup(MainForm);
     MainForm.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A port still open after a single frame gets its settings back.
+    talmir::serial::ClosePort();
+    return status;
   } catch (const std::exception& error) {
     ShowExceptionBox(nullptr, QString::fromLocal8Bit(error.what()));
   }

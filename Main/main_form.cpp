@@ -8,6 +8,7 @@
 #include "Main/error_box.h"
 #include "generator/gen_state.h"
 #include "platform/port_api.h"
+#include "serial/port_error.h"
 #include "serial/serial_port.h"
 
 namespace gen = talmir::generator;
@@ -19,7 +20,7 @@ TMainForm::TMainForm(QWidget* parent)
       windows_(ui_, *this),
       generation_(windows_, worker_),
       divisor_(windows_, generation_, worker_),
-      pattern_(windows_, divisor_) {
+      pattern_(windows_, divisor_, worker_) {
   ui_.setupUi(this);
   SetupLook();
   SetupConnections();
@@ -53,12 +54,20 @@ void TMainForm::FormCreate() {
   pattern_.ShowPattern();
   divisor_.BaudEditChange();
   std::vector<std::string> names;
-  talmir::serial::EnumPorts(names);
+  std::vector<talmir::serial::RefusedPort> refused;
+  talmir::serial::EnumPorts(names, refused);
   for (const std::string& name : names) {
     ui_.GenPort->addItem(QString::fromStdString(name));
     ui_.GenPort->setItemData(ui_.GenPort->count() - 1,
                              QString::fromStdString(talmir::platform::ports().describe(name)),
                              Qt::ToolTipRole);
+  }
+  for (const auto& port : refused) {
+    // Devices the user may have expected in the list, and why they are not.
+    refusedPorts_ += QStringLiteral("\n%1 (%2): %3")
+                         .arg(QString::fromStdString(port.name),
+                              QString::fromStdString(talmir::platform::ports().describe(port.name)),
+                              QString::fromStdString(talmir::serial::PortErrorText(port.error)));
   }
   ui_.GenPort->setCurrentIndex(names.empty() ? -1 : 0);
   ShowPortDevice();
@@ -73,6 +82,13 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (windows_.waiting()) {
+    // A single frame is waiting for its byte to leave: it gives up, and the
+    // window closes as soon as its handler has returned.
+    windows_.requestClose();
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -114,7 +130,10 @@ void TMainForm::UpDown1ChangingEx(bool* allowChange, int, int direction) {
   Deliver([&] { divisor_.UpDown1ChangingEx(*allowChange, ToDirection(direction)); });
 }
 
-void TMainForm::SingleGenBtnClick() { Deliver([this] { generation_.SingleGenBtnClick(); }); }
+void TMainForm::SingleGenBtnClick() {
+  Deliver([this] { generation_.SingleGenBtnClick(); });
+  if (windows_.closeRequested()) close();
+}
 void TMainForm::ContGenBtnClick() { Deliver([this] { generation_.ContGenBtnClick(); }); }
 void TMainForm::SeriesGenBtnClick() { Deliver([this] { generation_.SeriesGenBtnClick(); }); }
 void TMainForm::StopGenBtnClick() { Deliver([this] { generation_.StopGenBtnClick(); }); }

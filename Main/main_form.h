@@ -79,4 +79,6 @@ class TMainForm final : public QWidget {
   talmir::settings::DivisorEditor divisor_;
   talmir::settings::PatternEditor pattern_;
   std::unique_ptr<talmir::generator::TGenThread> thread_;
+  // Lines naming the devices that would not open at start-up, with why.
+  QString refusedPorts_;
 };

@@ -91,5 +91,7 @@ void TMainForm::SetupConnections() {
 }
 
 void TMainForm::ShowPortDevice() {
-  ui_.GenPort->setToolTip(ui_.GenPort->currentData(Qt::ToolTipRole).toString());
+  QString tip = ui_.GenPort->currentData(Qt::ToolTipRole).toString();
+  if (!refusedPorts_.isEmpty()) tip += QStringLiteral("\nNot available:") + refusedPorts_;
+  ui_.GenPort->setToolTip(tip.trimmed());
 }

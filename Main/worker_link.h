@@ -17,8 +17,14 @@ class WorkerLink final : public talmir::generator::WorkerControl {
   void Resume() override {
     if (worker_ != nullptr) worker_->Resume();
   }
-  void BeginRun(std::uint64_t run, int seriesFrames) override {
-    if (worker_ != nullptr) worker_->BeginRun(run, seriesFrames);
+  void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override {
+    if (worker_ != nullptr) worker_->BeginRun(run, mode, seriesFrames);
+  }
+  void EndRun() override {
+    if (worker_ != nullptr) worker_->EndRun();
+  }
+  void PatternChanged() override {
+    if (worker_ != nullptr) worker_->PatternChanged();
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "generator/gen_state.h"
+#include "generator/realtime.h"
 #include "generator/stream_pacer.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
@@ -16,27 +17,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Outcome = WorkerGate::Outcome;
 
-constexpr std::chrono::milliseconds kPollPeriod{10};
-// The stream wakes a chunk before the line runs dry; at 115200 that is under
-// a millisecond, so the thread's wake-ups must not be rounded up by the
+// The paced stream wakes a chunk before the line runs dry; at 115200 that is
+// under a millisecond, so the thread's wake-ups must not be rounded up by the
 // kernel's default 50 us timer slack.
 constexpr unsigned long kTimerSlackNanos = 1000;
 
 // Stop purges the output: a series hands over only once its frames have
 // had their time on the line, as the rate gives it, and a little more, for a
 // driver that reports an empty transmitter early (a pseudo-terminal passes
-// bytes to its far end from a kernel worker, and a purge before that
-// discards them).
+// bytes to its far end from a kernel worker, and a USB adapter still holds
+// what its own buffer took).
 constexpr std::chrono::milliseconds kSettle{5};
-
-// How often the stream asks the driver for its output queue. The queue only
-// grows beyond the pacer's model when flow control holds the line; a few
-// milliseconds to notice that cost a few more frames queued, and asking at
-// every chunk would cost more CPU time than the writes.
-constexpr std::chrono::milliseconds kStatusPeriod{5};
-// After a start has been announced the worker looks for its mode this often,
-// so that the stream or series begins well within the polling period.
-constexpr std::chrono::milliseconds kStartPoll{1};
 
 platform::Handle Port() { return serial::PortHandle.load(); }
 
@@ -55,37 +46,40 @@ TGenThread::~TGenThread() {
   thread_.join();
 }
 
-void TGenThread::Suspend() {
-  // Aborting alone ends the call and leaves the output queue to the caller.
-  gate_->Suspend([] { platform::ports().purge(Port(), platform::kPurgeTxAbort); });
-}
+void TGenThread::Suspend() { gate_->Suspend(); }
 void TGenThread::Resume() { gate_->Resume(); }
-void TGenThread::BeginRun(std::uint64_t run, int seriesFrames) { gate_->BeginRun(run, seriesFrames); }
+
+void TGenThread::BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) {
+  gate_->Publish(Run{run, mode, seriesFrames});
+}
+
+void TGenThread::EndRun() { gate_->Publish(Run{}); }
+
+void TGenThread::PatternChanged() {
+  if (gate_->DeepFill() == 0) return;
+  const WorkerHold held(*this);
+  const int fill = gate_->DeepFill();
+  if (fill == 0) return;
+  // Purge and write back to back on this thread, which is running anyway: the
+  // FIFO's frames cover the moment between them, and no wake-up of the
+  // worker can come late.
+  auto& api = platform::ports();
+  api.purge(Port(), platform::kPurgeTxClear);
+  std::fill_n(refill_.begin(), fill, Pattern.load());
+  std::uint32_t written = 0;
+  api.write(Port(), refill_.data(), static_cast<std::uint32_t>(fill), written, {});
+}
 
 void TGenThread::Execute() {
+  // Named, so that top and the benchmark can tell it from the window's threads.
+  prctl(PR_SET_NAME, "talmir-worker", 0, 0, 0);
   prctl(PR_SET_TIMERSLACK, kTimerSlackNanos, 0, 0, 0);
-  std::uint64_t served = 0;  // the last run the worker has seen under way
-  Clock::time_point announced{};  // when the worker first saw a run not under way yet
-  for (;;) {
-    if (GenMode.load() != gmIdle) served = gate_->CurrentRun().id;
-    if (GenMode.load() == gmSeries && !SendSeries()) return;
-    if (GenMode.load() == gmContinuous && !SendStream()) return;
-    // BeginRun ends the pause a moment before its mode is set: the worker
-    // looks again soon, for one polling period at most, so that a run
-    // stopped before the worker saw it does not keep it looking.
-    const std::uint64_t latest = gate_->CurrentRun().id;
-    Clock::duration pause = kPollPeriod;
-    if (latest != served) {
-      const Clock::time_point now = Clock::now();
-      if (announced == Clock::time_point{}) announced = now;
-      if (now - announced < kPollPeriod) {
-        pause = kStartPoll;
-      } else {
-        served = latest;
-      }
-    }
-    if (latest == served) announced = Clock::time_point{};
-    if (!gate_->Pause(Clock::now() + pause)) return;
+  RaiseToRealtime();
+  std::uint64_t served = 0;
+  while (const std::optional<Run> run = gate_->AwaitRun(served)) {
+    served = run->id;
+    if (run->mode == gmSeries && !SendSeries(*run)) return;
+    if (run->mode == gmContinuous && !SendStream(*run)) return;
   }
 }
 
@@ -93,96 +87,126 @@ bool TGenThread::Hand(const std::function<void(std::uint64_t)>& event, std::uint
   return gate_->RunOnMain(post_, [event, run] { event(run); });
 }
 
-bool TGenThread::SendSeries() {
-  const WorkerGate::Run run = gate_->CurrentRun();
+bool TGenThread::SendSeries(const Run& run) {
   const auto frames = static_cast<std::uint32_t>(std::clamp(run.seriesFrames, 1, kMaxSeries));
   std::fill_n(Buffer.begin(), frames, Pattern.load());
+  auto& api = platform::ports();
 
-  // A call refused because the run is over skips the rest; the hand-over to
-  // Stop comes in any case, and Stop ignores a run that is over.
   platform::PortSettings settings;
-  Outcome outcome = gate_->PortCall(gmSeries, run.id, [&] {
-    return platform::ports().getSettings(Port(), settings);
-  });
+  Outcome outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.getSettings(Port(), settings); });
   if (outcome == Outcome::Released) return false;
+  if (outcome == Outcome::Over) return true;
   // Without the port's rate the line time is taken at the fastest rate.
   const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
-  if (outcome != Outcome::Stale) {
-    outcome = gate_->PortCall(gmSeries, run.id, [] {
-      return platform::ports().purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear);
-    });
+
+  Clock::time_point started;
+  const std::function<bool(std::stop_token)> steps[] = {
+      [&](std::stop_token) { return api.purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear); },
+      [&](std::stop_token stop) {
+        started = Clock::now();
+        return api.write(Port(), Buffer.data(), frames, BytesWritten, stop);
+      },
+      [&](std::stop_token stop) { return serial::WaitTxEmpty(stop) == 1; },
+      // The port is watched while the frames have their line time, so that an
+      // adapter pulled meanwhile is not taken for a series that ended well.
+      [&](std::stop_token stop) { return api.watch(Port(), started + LineTime(frames, baud) + kSettle, stop); },
+  };
+  for (std::size_t step = 0; step < std::size(steps); ++step) {
+    outcome = gate_->PortCall(run.id, steps[step]);
     if (outcome == Outcome::Released) return false;
-  }
-  const Clock::time_point started = Clock::now();
-  if (outcome != Outcome::Stale) {
-    outcome = gate_->PortCall(gmSeries, run.id, [&] {
-      return platform::ports().write(Port(), Buffer.data(), frames, BytesWritten);
-    });
-    if (outcome == Outcome::Released) return false;
-    if (outcome == Outcome::Failed) return Hand(events_.portFailed, run.id);
-  }
-  if (outcome != Outcome::Stale) {
-    outcome = gate_->PortCall(gmSeries, run.id, [] { return serial::WaitTxEmpty() == 1; });
-    if (outcome == Outcome::Released) return false;
-  }
-  if (outcome != Outcome::Stale && !AwaitLine(run.id, started + LineTime(frames, baud) + kSettle)) {
-    return false;
+    // Stop has ended the run: it needs no hand-over.
+    if (outcome == Outcome::Over) return true;
+    // A failed purge leaves the series as it is; anything after it is a dead port.
+    if (outcome == Outcome::Failed && step > 0) return Hand(events_.portFailed, run.id);
+    // Ended by the close, which releases the worker next.
+    if (outcome == Outcome::Ended) break;
   }
   return Hand(events_.seriesDone, run.id);
 }
 
-bool TGenThread::AwaitLine(std::uint64_t run, Clock::time_point until) {
-  while (Clock::now() < until) {
-    if (!gate_->Pause(until)) return false;
-    if (GenMode.load() != gmSeries || gate_->CurrentRun().id != run) return true;
-  }
-  return true;
-}
-
-bool TGenThread::SendStream() {
-  const std::uint64_t run = gate_->CurrentRun().id;
-  // Each (re)start of the pacer reads the rate anew: a Suspend may have come
-  // with a new divisor or a new port, and its purge emptied the line.
+bool TGenThread::SendStream(const Run& run) {
+  // Each (re)start reads the port anew: a Suspend may have come with a new
+  // divisor or a new port, and its purge emptied the queue.
   for (;;) {
     const std::uint64_t suspends = gate_->Suspends();
-    const platform::Handle port = Port();
+    auto& api = platform::ports();
     platform::PortSettings settings;
-    Outcome outcome = gate_->PortCall(gmContinuous, run, [&] {
-      return platform::ports().getSettings(Port(), settings);
-    });
+    Outcome outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.getSettings(Port(), settings); });
     if (outcome == Outcome::Released) return false;
-    if (outcome == Outcome::Stale) return true;
+    if (outcome == Outcome::Over) return true;
     const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
-    StreamPacer pacer(baud, Clock::now());
+    platform::PortStatus status;
+    outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.status(Port(), status); });
+    if (outcome == Outcome::Released) return false;
+    if (outcome == Outcome::Over) return true;
 
-    Clock::time_point nextStatus = Clock::now();
-    while (gate_->Suspends() == suspends && Port() == port) {
-      if (Clock::now() >= nextStatus) {
-        platform::PortStatus status;
-        outcome = gate_->PortCall(gmContinuous, run, [&] { return platform::ports().status(Port(), status); });
-        if (outcome == Outcome::Released) return false;
-        if (outcome == Outcome::Stale) return true;
-        if (outcome == Outcome::Done) pacer.QueueReport(status.outQueue, Clock::now());
-        nextStatus = Clock::now() + kStatusPeriod;
-      }
-
-      const Clock::time_point now = Clock::now();
-      const int due = pacer.FramesDue(now);
-      if (due > 0) {
-        // One reading of the pattern per chunk: a chunk never mixes two.
-        std::fill_n(Buffer.begin(), due, Pattern.load());
-        outcome = gate_->PortCall(gmContinuous, run, [&] {
-          return platform::ports().write(Port(), Buffer.data(), static_cast<std::uint32_t>(due),
-                                         BytesWritten);
-        });
-        if (outcome == Outcome::Released) return false;
-        if (outcome == Outcome::Stale) return true;
-        if (outcome == Outcome::Failed && !Hand(events_.portFailed, run)) return false;
-        if (outcome == Outcome::Done) pacer.Written(due, now);
-      }
-      if (!gate_->Pause(pacer.NextDue())) return false;
+    const bool deep = outcome == Outcome::Done && status.queueReported;
+    switch (deep ? StreamDeep(run.id, baud, suspends) : StreamPaced(run.id, baud, suspends)) {
+      case Next::Released: return false;
+      case Next::Over: return true;
+      case Next::Restart: break;
     }
   }
+}
+
+TGenThread::Next TGenThread::PortFailed(std::uint64_t run) {
+  return Hand(events_.portFailed, run) ? Next::Over : Next::Released;
+}
+
+TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends) {
+  auto& api = platform::ports();
+  gate_->SetDeepFill(kDeepFill);
+  struct Shallow {
+    WorkerGate& gate;
+    ~Shallow() { gate.SetDeepFill(0); }
+  } const shallowAfter{*gate_};
+
+  while (gate_->Suspends() == suspends) {
+    platform::PortStatus status;
+    Outcome outcome = gate_->PortCall(run, [&](std::stop_token) { return api.status(Port(), status); });
+    if (outcome == Outcome::Released) return Next::Released;
+    if (outcome == Outcome::Over) return Next::Over;
+    if (outcome == Outcome::Failed) return PortFailed(run);
+    if (outcome == Outcome::Ended) continue;
+
+    // The driver's count is the truth: a line faster or slower than its
+    // nominal rate only moves the next top-up.
+    const int room = kDeepFill - static_cast<int>(std::min<std::uint32_t>(status.outQueue, kDeepFill));
+    if (room > 0) {
+      // One reading of the pattern per top-up: a top-up never mixes two.
+      std::fill_n(Buffer.begin(), room, Pattern.load());
+      outcome = gate_->PortCall(run, [&](std::stop_token stop) {
+        return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(room), BytesWritten, stop);
+      });
+      if (outcome == Outcome::Released) return Next::Released;
+      if (outcome == Outcome::Over) return Next::Over;
+      if (outcome == Outcome::Failed) return PortFailed(run);
+      if (outcome == Outcome::Ended) continue;
+    }
+    if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, baud))) return Next::Released;
+  }
+  return Next::Restart;
+}
+
+TGenThread::Next TGenThread::StreamPaced(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends) {
+  auto& api = platform::ports();
+  StreamPacer pacer(baud, Clock::now());
+  while (gate_->Suspends() == suspends) {
+    const Clock::time_point now = Clock::now();
+    const int due = pacer.FramesDue(now);
+    if (due > 0) {
+      std::fill_n(Buffer.begin(), due, Pattern.load());
+      const Outcome outcome = gate_->PortCall(run, [&](std::stop_token stop) {
+        return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(due), BytesWritten, stop);
+      });
+      if (outcome == Outcome::Released) return Next::Released;
+      if (outcome == Outcome::Over) return Next::Over;
+      if (outcome == Outcome::Failed) return PortFailed(run);
+      if (outcome == Outcome::Done) pacer.Written(due, now);
+    }
+    if (!gate_->Pause(pacer.NextDue())) return Next::Released;
+  }
+  return Next::Restart;
 }
 
 }  // namespace talmir::generator

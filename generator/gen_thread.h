@@ -1,6 +1,17 @@
 #pragma once
 // The worker: the one background thread, which feeds the open port during a
-// series and a continuous stream. It polls GenMode every 10 ms.
+// series and a continuous stream. It sleeps until generation control
+// publishes a run, and serves it until the run is over.
+//
+// The stream keeps the line unbroken in one of two ways. Where the driver
+// counts its output queue (a UART, a USB adapter) the worker keeps a deep
+// queue, topped up a few times a second and checked against the driver's
+// count at every top-up, so neither a busy machine nor a line a little faster
+// than nominal can run it dry; a new pattern replaces the queue at once (the
+// UART's FIFO, which no purge reaches, keeps the train going meanwhile), and
+// Stop purges it. Where the driver counts nothing (a pseudo-terminal) a
+// purge could not take back what was written, so the stream is paced on the
+// clock a few frames ahead of the line (StreamPacer).
 
 #include <array>
 #include <chrono>
@@ -22,7 +33,7 @@ using PostToMain = std::function<void(std::function<void()> call)>;
 // belongs to. The worker waits until the call has run, or until it is released.
 struct WorkerEvents {
   std::function<void(std::uint64_t run)> seriesDone;  // the series has left the port
-  std::function<void(std::uint64_t run)> portFailed;  // the port takes no more output
+  std::function<void(std::uint64_t run)> portFailed;  // the port takes no more output, or hung up
 };
 
 class TGenThread final : public WorkerControl {
@@ -38,32 +49,44 @@ class TGenThread final : public WorkerControl {
   TGenThread(const TGenThread&) = delete;
   TGenThread& operator=(const TGenThread&) = delete;
 
-  // Returns once the worker is parked; a port call it was making has been
-  // ended by an abort (kPurgeTxAbort alone) of the open port, so from here
-  // on it makes no call at all until the matching Resume.
   void Suspend() override;
   void Resume() override;
-  void BeginRun(std::uint64_t run, int seriesFrames) override;
+  void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override;
+  void EndRun() override;
+  // Main thread. With a deep stream running: holds the worker, discards the
+  // queue and queues the new pattern in its place.
+  void PatternChanged() override;
 
   static constexpr std::size_t kBufferSize = 10000;
   static constexpr int kMaxSeries = 9999;
+  // The deep stream's queue: topped up to kDeepFill frames whenever it has
+  // drained to kDeepLow (89 ms of margin at 115200, more at lower rates).
+  static constexpr int kDeepFill = 2048;
+  static constexpr int kDeepLow = 1024;
 
  private:
+  using Run = WorkerGate::Run;
+  enum class Next { Restart, Over, Released };
+
   void Execute();
   // One series, handed over to the main thread at its end. False once released.
-  bool SendSeries();
-  // Waits until `until` unless series `run` ends first. False once released.
-  bool AwaitLine(std::uint64_t run, std::chrono::steady_clock::time_point until);
+  bool SendSeries(const Run& run);
   // The stream, as long as its run goes on. False once released.
-  bool SendStream();
+  bool SendStream(const Run& run);
+  // Until a Suspend (Restart), the end of the run or the release.
+  Next StreamDeep(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends);
+  Next StreamPaced(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends);
   // Has `event` of `run` run on the main thread. False once released.
   bool Hand(const std::function<void(std::uint64_t)>& event, std::uint64_t run);
+  // The dead-port hand-over of a stream.
+  Next PortFailed(std::uint64_t run);
 
   PostToMain post_;
   WorkerEvents events_;
   std::shared_ptr<WorkerGate> gate_;
   std::array<std::uint8_t, kBufferSize> Buffer{};
   std::uint32_t BytesWritten = 0;
+  std::array<std::uint8_t, kDeepFill> refill_{};  // PatternChanged's, on the main thread
   std::thread thread_;  // last: starts once everything above is ready
 };
 

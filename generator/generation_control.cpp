@@ -3,7 +3,9 @@
 #include "generator/gen_state.h"
 #include "generator/int_text.h"
 #include "generator/messages.h"
+#include "generator/stream_pacer.h"
 #include "platform/port_api.h"
+#include "serial/port_error.h"
 #include "serial/serial_port.h"
 
 namespace talmir::generator {
@@ -11,6 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr unsigned kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeTxClear;
+// A frame takes 87 us at 115200 and 33 ms at 300: the single frame's wait
+// looks this often, letting the window paint in between.
+constexpr std::chrono::milliseconds kSingleFramePoll{1};
 
 }  // namespace
 
@@ -27,9 +32,14 @@ int GenerationControl::SetDivisorRate() {
   return serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText()));
 }
 
-void GenerationControl::BeginRun(int seriesFrames) {
+void GenerationControl::BeginRun(std::int32_t mode, int seriesFrames) {
   running_ = ++lastRun_;
-  worker_.BeginRun(running_, seriesFrames);
+  worker_.BeginRun(running_, mode, seriesFrames);
+}
+
+void GenerationControl::ApplyLines() {
+  if (window_.dtrTicked()) serial::SetDTR(); else serial::ClrDTR();
+  if (window_.rtsTicked()) serial::SetRTS(); else serial::ClrRTS();
 }
 
 bool GenerationControl::PreparePort() {
@@ -39,30 +49,32 @@ bool GenerationControl::PreparePort() {
     return false;
   }
   if (serial::OpenPort(window_.portName()) == 0) {
-    window_.showError(kCantOpenPort, kErrorCaption);
+    window_.showError(kCantOpenPort, kErrorCaption, serial::PortErrorText(serial::OpenError));
     window_.pressModeButton(gmIdle);
     return false;
   }
   if (SetDivisorRate() == 0) {
-    window_.showError(kBadBaudRate, kErrorCaption);
+    window_.showError(kBadBaudRate, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
     return false;
   }
-  if (window_.dtrTicked()) serial::SetDTR(); else serial::ClrDTR();
-  if (window_.rtsTicked()) serial::SetRTS(); else serial::ClrRTS();
+  ApplyLines();
   return true;
 }
 
-bool GenerationControl::WaitSingleFrameTaken() {
-  const Clock::time_point deadline = Clock::now() + singleFrameLimit_;
-  platform::PortStatus status;
-  // No pause between the polls: the byte takes one frame time at most when
-  // the port sends, and the window waits for it anyway.
-  while (platform::ports().status(serial::PortHandle.load(), status)) {
-    if (!status.txCharWaiting) return true;
-    if (Clock::now() >= deadline) return false;
+GenerationControl::SingleFrame GenerationControl::WaitSingleFrameLeft() {
+  // The frame's own time counts on top of the limit: at the slowest rates it
+  // takes seconds.
+  const std::int32_t divisor = StrToIntOrThrow(window_.divisorText());
+  const Clock::time_point deadline =
+      Clock::now() + singleFrameLimit_ + LineTime(1, static_cast<std::uint32_t>(kBaudBase / divisor));
+  for (;;) {
+    platform::PortStatus status;
+    if (!platform::ports().status(serial::PortHandle.load(), status)) return SingleFrame::Stuck;
+    if (!status.txCharWaiting && status.txEmpty) return SingleFrame::Left;
+    if (Clock::now() >= deadline) return SingleFrame::Stuck;
+    if (!window_.keepAlive(kSingleFramePoll)) return SingleFrame::Closing;
   }
-  return false;
 }
 
 void GenerationControl::SingleGenBtnClick() {
@@ -71,31 +83,35 @@ void GenerationControl::SingleGenBtnClick() {
   GenMode = gmSingle;
   PurgeOutput();
   platform::ports().transmitChar(serial::PortHandle.load(), Pattern.load());
-  const bool sent = WaitSingleFrameTaken();
-  if (!sent) PurgeOutput();  // the byte that never left must not go out later
+  const SingleFrame frame = WaitSingleFrameLeft();
+  if (frame != SingleFrame::Left) PurgeOutput();  // a byte that never left must not go out later
   GenMode = gmIdle;
   window_.setToolPanelEnabled(true);
-  if (!sent) {
+  if (frame == SingleFrame::Stuck) {
     // As a start refused at the baud rate: idle, Stop pressed, port open.
-    window_.showError(kPortDoesNotSend, kErrorCaption);
+    window_.showError(kPortDoesNotSend, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
   }
 }
 
 void GenerationControl::ContGenBtnClick() {
   if (!PreparePort()) return;
-  BeginRun(0);
+  BeginRun(gmContinuous, 0);
   GenMode = gmContinuous;
 }
 
 void GenerationControl::SeriesGenBtnClick() {
-  if (StrToIntDef(window_.seriesText(), 0) == 0) {
+  // The number in the field is the number sent; one the series cannot send
+  // (0, negative, no number) points the user at the field and leaves a
+  // running mode, and its button, as they are.
+  const std::int32_t frames = StrToIntDef(window_.seriesText(), 0);
+  if (frames < 1 || frames > kMaxSeries) {
     window_.selectAndFocusSeries();
-    window_.pressModeButton(gmIdle);
+    window_.pressModeButton(GenMode.load());
     return;
   }
   if (!PreparePort()) return;
-  BeginRun(window_.seriesPosition());
+  BeginRun(gmSeries, frames);
   window_.setToolPanelEnabled(false);
   GenMode = gmSeries;
 }
@@ -104,11 +120,14 @@ void GenerationControl::StopGenBtnClick() {
   if (GenMode.load() == gmIdle) return;
   GenMode = gmIdle;
   running_ = 0;
+  worker_.EndRun();
+  // At once, before the worker has even parked: what the driver holds past
+  // this purge (the UART's FIFO) is all that still reaches the line.
+  PurgeOutput();
   {
     // The worker is held while the port goes away, so it cannot start a call
     // on the handle being closed.
     const WorkerHold held(worker_);
-    PurgeOutput();
     serial::ClosePort();
   }
   window_.pressModeButton(gmIdle);
@@ -120,13 +139,19 @@ void GenerationControl::GenPortChange() {
   const WorkerHold held(worker_);
   PurgeOutput();
   std::string_view failure;
+  std::string detail;
   if (serial::OpenPort(window_.portName()) == 0) {
     failure = kCantOpenPort;
+    detail = serial::PortErrorText(serial::OpenError);
   } else if (SetDivisorRate() == 0) {
     failure = kBadBaudRate;
   }
-  if (failure.empty()) return;
-  window_.showError(failure, kErrorCaption);
+  if (failure.empty()) {
+    // Opening a port raises both lines: the boxes say what they must be.
+    ApplyLines();
+    return;
+  }
+  window_.showError(failure, kErrorCaption, detail);
   StopGenBtnClick();
   window_.pressModeButton(gmIdle);
 }
@@ -149,7 +174,7 @@ void GenerationControl::SeriesDone(std::uint64_t run) {
 void GenerationControl::PortFailed(std::uint64_t run) {
   if (run != running_) return;
   StopGenBtnClick();
-  window_.showError(kPortWriteFailed, kErrorCaption);
+  window_.showError(kPortWriteFailed, kErrorCaption, {});
 }
 
 }  // namespace talmir::generator

@@ -36,19 +36,25 @@ class GenerationControl {
   // generation and tells the user, unless that run has already been stopped.
   void PortFailed(std::uint64_t run);
 
-  // How long a single frame may wait for the port to take its byte before
-  // the start counts as failed. Tests shorten it.
+  // How long a single frame may wait, beyond its own time on the line, for
+  // its byte to leave the port before the start counts as failed. Tests
+  // shorten it.
   void setSingleFrameLimit(std::chrono::milliseconds limit) { singleFrameLimit_ = limit; }
   static constexpr std::chrono::milliseconds kSingleFrameLimit{2000};
+  static constexpr int kMaxSeries = 9999;
 
  private:
-  // Polls the port until the single frame's byte has been taken; false when
-  // the limit passed first or the status could not be read.
-  bool WaitSingleFrameTaken();
+  enum class SingleFrame { Left, Stuck, Closing };
+  // Polls the port, keeping the window alive, until the single frame's byte
+  // has left the transmitter (Left); Stuck when the limit passed first or the
+  // status could not be read, Closing when the window is being closed.
+  SingleFrame WaitSingleFrameLeft();
   // SetBaud with 115200 / the divisor in the window; its result.
   int SetDivisorRate();
+  // DTR and RTS of the open port as the boxes are ticked.
+  void ApplyLines();
   // Gives the start about to set its mode a new run and hands it to the worker.
-  void BeginRun(int seriesFrames);
+  void BeginRun(std::int32_t mode, int seriesFrames);
   // The main thread's purge of the open port, if any, as every purge here is made.
   static void PurgeOutput();
 

@@ -2,6 +2,7 @@
 // What generation control needs of the window, and nothing more. The Qt
 // window implements it; tests implement it with a recording fake.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +17,9 @@ class GenerationWindow {
   virtual std::string portName() const = 0;
   // The divisor field's text; always a number from 1 to 65535.
   virtual std::string divisorText() const = 0;
-  // The series length field's text, as typed.
+  // The series length field's text, as typed: the number of frames a
+  // series sends.
   virtual std::string seriesText() const = 0;
-  // The series spinner's position, 1..9999: the number of frames a series sends.
-  virtual int seriesPosition() const = 0;
   virtual bool dtrTicked() const = 0;
   virtual bool rtsTicked() const = 0;
 
@@ -30,9 +30,14 @@ class GenerationWindow {
   virtual void setToolPanelEnabled(bool enabled) = 0;
   // Selects all of the series field's text and gives it the focus.
   virtual void selectAndFocusSeries() = 0;
-  // A modal error box with the error icon and one OK button; returns when the
-  // user has closed it.
-  virtual void showError(std::string_view text, std::string_view caption) = 0;
+  // A modal error box with the error icon and one OK button, `detail` (the
+  // system's reason, may be empty) beneath the text; returns when the user
+  // has closed it.
+  virtual void showError(std::string_view text, std::string_view caption, std::string_view detail) = 0;
+  // Lets the window handle its own events (painting, a request to close; no
+  // user input) for about `period`, while a handler waits. False once the
+  // window has been asked to close: the handler gives up its wait.
+  virtual bool keepAlive(std::chrono::milliseconds period) = 0;
 };
 
 }  // namespace talmir::generator

@@ -54,13 +54,6 @@ void StreamPacer::Written(int frames, Clock::time_point now) {
   busyFrames_ += frames;
 }
 
-void StreamPacer::QueueReport(std::uint32_t outQueue, Clock::time_point now) {
-  if (static_cast<std::int64_t>(outQueue) <= Queued(now)) return;
-  // The line is behind the model: what the driver still holds goes out from now.
-  busySince_ = now;
-  busyFrames_ = outQueue;
-}
-
 StreamPacer::Clock::time_point StreamPacer::NextDue() const {
   return busySince_ + LineTime(busyFrames_ - chunk_, baud_);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// When the continuous stream writes, and how much.
+// When the continuous stream writes, and how much, on a port whose driver
+// does not count its output queue (a pseudo-terminal).
 //
-// A completed write leaves its bytes in the driver's queue, so the stream is
-// kept unbroken by writing ahead of the line, and kept quick to follow a new
-// pattern or a Stop by writing only a little ahead. The pacer models the line
-// from the rate: the frames written go out one per ten bit times, back to
-// back. Where the driver reports its output queue the report corrects the
-// model (a line held by flow control drains slower than the rate says).
+// A completed write leaves its bytes beyond the reach of a purge, so the
+// stream is kept unbroken by writing ahead of the line, and kept quick to
+// follow a new pattern or a Stop by writing only a little ahead. The pacer
+// models the line from the rate: the frames written go out one per ten bit
+// times, back to back.
 //
 // Writes come in chunks of up to kMaxChunk frames (fewer at low rates, so
 // that a chunk takes about kChunkTime at most); the queue is topped up to
@@ -37,8 +37,6 @@ class StreamPacer {
   int FramesDue(Clock::time_point now) const;
   // `frames` were written at `now`.
   void Written(int frames, Clock::time_point now);
-  // The driver holds `outQueue` bytes at `now`.
-  void QueueReport(std::uint32_t outQueue, Clock::time_point now);
   // When the queue will have drained to one chunk.
   Clock::time_point NextDue() const;
   // Frames written but not yet on the line at `now`, by the model.

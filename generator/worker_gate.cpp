@@ -1,7 +1,5 @@
 #include "generator/worker_gate.h"
 
-#include <chrono>
-
 namespace talmir::generator {
 
 void WorkerGate::Enter(State state) {
@@ -9,23 +7,23 @@ void WorkerGate::Enter(State state) {
   if (state != State::Running) changed_.notify_all();
 }
 
-void WorkerGate::Suspend(const std::function<void()>& endCall) {
-  // The purge may come just before the worker's call begins; looking again
-  // soon catches the call once it runs.
-  constexpr std::chrono::milliseconds kRecheck{1};
+std::stop_source WorkerGate::TakeStop() {
+  std::stop_source taken = std::move(stop_);
+  stop_ = std::stop_source();
+  return taken;
+}
+
+void WorkerGate::Suspend() {
   std::unique_lock lock(mutex_);
   ++suspendDepth_;
   ++suspends_;
   ++events_;
   changed_.notify_all();
-  while (state_ != State::Parked && !released_) {
-    if (state_ == State::InCall) {
-      lock.unlock();
-      endCall();
-      lock.lock();
-    }
-    changed_.wait_for(lock, kRecheck, [this] { return state_ == State::Parked || released_; });
-  }
+  std::stop_source running = TakeStop();
+  lock.unlock();
+  running.request_stop();
+  lock.lock();
+  changed_.wait(lock, [this] { return state_ == State::Parked || released_; });
 }
 
 void WorkerGate::Resume() {
@@ -35,11 +33,15 @@ void WorkerGate::Resume() {
   changed_.notify_all();
 }
 
-void WorkerGate::BeginRun(std::uint64_t id, int seriesFrames) {
-  std::lock_guard lock(mutex_);
-  run_ = Run{id, seriesFrames};
+void WorkerGate::Publish(Run run) {
+  std::unique_lock lock(mutex_);
+  run_ = run;
+  if (run.mode != gmContinuous) deepFill_ = 0;
   ++events_;
   changed_.notify_all();
+  std::stop_source running = TakeStop();
+  lock.unlock();
+  running.request_stop();
 }
 
 void WorkerGate::Release() {
@@ -49,14 +51,37 @@ void WorkerGate::Release() {
   changed_.notify_all();
 }
 
-WorkerGate::Run WorkerGate::CurrentRun() const {
+int WorkerGate::DeepFill() const {
   std::lock_guard lock(mutex_);
-  return run_;
+  return deepFill_;
+}
+
+std::optional<WorkerGate::Run> WorkerGate::AwaitRun(std::uint64_t served) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ParkWhileSuspended(lock);
+    if (released_) return std::nullopt;
+    if (run_.mode != gmIdle && run_.id != served) return run_;
+    const std::uint64_t events = events_;
+    Enter(State::Parked);
+    changed_.wait(lock, [&] { return events_ != events; });
+    Enter(State::Running);
+  }
+}
+
+bool WorkerGate::Current(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  return run_.id == id && run_.mode != gmIdle;
 }
 
 std::uint64_t WorkerGate::Suspends() const {
   std::lock_guard lock(mutex_);
   return suspends_;
+}
+
+void WorkerGate::SetDeepFill(int frames) {
+  std::lock_guard lock(mutex_);
+  deepFill_ = frames;
 }
 
 void WorkerGate::ParkWhileSuspended(std::unique_lock<std::mutex>& lock) {
@@ -66,26 +91,24 @@ void WorkerGate::ParkWhileSuspended(std::unique_lock<std::mutex>& lock) {
   Enter(State::Running);
 }
 
-WorkerGate::Outcome WorkerGate::EnterCall(std::int32_t mode, std::uint64_t run,
-                                          std::uint64_t& suspendsBefore) {
+WorkerGate::Outcome WorkerGate::EnterCall(std::uint64_t id, std::stop_token& stop) {
   std::unique_lock lock(mutex_);
   ParkWhileSuspended(lock);
   if (released_) return Outcome::Released;
-  if (GenMode.load() != mode || run_.id != run) return Outcome::Stale;
-  suspendsBefore = suspends_;
+  if (run_.id != id || run_.mode == gmIdle) return Outcome::Over;
+  stop = stop_.get_token();
   Enter(State::InCall);
   return Outcome::Done;
 }
 
-WorkerGate::Outcome WorkerGate::LeaveCall(std::int32_t mode, std::uint64_t run,
-                                          std::uint64_t suspendsBefore, bool ok) {
+WorkerGate::Outcome WorkerGate::LeaveCall(std::uint64_t id, const std::stop_token& stop, bool ok) {
   std::lock_guard lock(mutex_);
   Enter(State::Running);
   if (ok) return Outcome::Done;
-  // Stop and the divisor and port changes suspend the worker before their
-  // purge; a failure that such a purge or the end of the run explains is no
-  // fault of the port.
-  if (suspends_ != suspendsBefore || GenMode.load() != mode || run_.id != run) return Outcome::Aborted;
+  // Stop and the divisor and port changes end the run or suspend the worker
+  // before their purge; a failure that they explain is no fault of the port.
+  if (run_.id != id || run_.mode == gmIdle) return Outcome::Over;
+  if (stop.stop_requested()) return Outcome::Ended;
   return Outcome::Failed;
 }
 

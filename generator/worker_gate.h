@@ -1,8 +1,13 @@
 #pragma once
 // Where the worker meets the main thread: the counted Suspend/Resume, the
-// run handed over by BeginRun, the release at close and the hand-over of a
-// call to the main thread. The worker passes the gate before every port call
-// and every pause, so from the return of Suspend it starts nothing new.
+// run published by BeginRun and EndRun, the release at close and the
+// hand-over of a call to the main thread. The worker passes the gate before
+// every port call and every pause, so from the return of Suspend it starts
+// nothing new.
+//
+// Every port call of the worker takes a stop token from the gate. Suspend and
+// a new publication request that stop, so the call running then ends, and so
+// does one whose token was handed out a moment before it began.
 //
 // Shared by the worker object and the calls it has posted to the main thread:
 // a posted call that runs after the release finds the gate released and does
@@ -14,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 
 #include "generator/gen_state.h"
 
@@ -25,44 +32,52 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
 
   struct Run {
     std::uint64_t id = 0;
+    std::int32_t mode = gmIdle;  // gmSeries or gmContinuous while the run goes on
     int seriesFrames = 0;
   };
 
   enum class Outcome {
     Done,      // the call succeeded
     Failed,    // the call failed on its own: the port is at fault
-    Aborted,   // the call failed while a Suspend (and its caller's purge) or the end of the run came
-    Stale,     // not made: the run it belonged to is over
+    Ended,     // a Suspend ended the call; the run goes on
+    Over,      // the run is over (the call was ended, or not made)
     Released,  // not made: the worker is released
   };
 
-  // Main thread. Returns once the worker is parked: a port call it is making
-  // is ended with `endCall` (a purge that aborts it), again and again until
-  // the worker has left it, so no call of the worker outlives the return and
-  // none can reach a handle that the caller closes next.
-  void Suspend(const std::function<void()>& endCall);
+  // Main thread. Returns once the worker is parked; a port call it was
+  // making has been ended through its stop token.
+  void Suspend();
   void Resume();
-  void BeginRun(std::uint64_t id, int seriesFrames);
+  // The run to serve from now on; a run of mode gmIdle ends the one going.
+  void Publish(Run run);
   // Ends every wait of the worker for good; call it with the worker suspended.
   void Release();
+  // Frames a stream keeps queued on a port whose driver counts its queue; 0
+  // while no such stream runs.
+  int DeepFill() const;
 
   // Worker.
-  Run CurrentRun() const;
+  // Waits for a run other than `served` to go on; nothing once released.
+  std::optional<Run> AwaitRun(std::uint64_t served);
+  // Whether run `id` still goes on.
+  bool Current(std::uint64_t id) const;
   // Every Suspend so far: a change tells the worker the port may have been
   // reconfigured behind its back.
   std::uint64_t Suspends() const;
-  // Makes `call` (a port call returning true on success) unless the worker is
-  // released or `run` of `mode` is no longer the one going; parks first while
-  // suspended.
+  void SetDeepFill(int frames);
+  // Makes `call` (a port call taking a stop token, returning true on
+  // success) unless the worker is released or run `id` is over; parks first
+  // while suspended.
   template <typename Call>
-  Outcome PortCall(std::int32_t mode, std::uint64_t run, Call&& call) {
-    std::uint64_t suspendsBefore = 0;
-    const Outcome entry = EnterCall(mode, run, suspendsBefore);
+  Outcome PortCall(std::uint64_t id, Call&& call) {
+    std::stop_token stop;
+    const Outcome entry = EnterCall(id, stop);
     if (entry != Outcome::Done) return entry;
-    return LeaveCall(mode, run, suspendsBefore, call());
+    const bool ok = call(stop);
+    return LeaveCall(id, stop, ok);
   }
-  // Sleeps until `deadline`, or less when Suspend, Resume, BeginRun or the
-  // release comes; then parks while suspended. False once released.
+  // Sleeps until `deadline`, or less when Suspend, Resume, a publication or
+  // the release comes; then parks while suspended. False once released.
   bool Pause(Clock::time_point deadline);
   // Has `call` run on the main thread through `post` and waits until it has
   // run there, or the release. The waiting worker counts as parked, so the
@@ -73,19 +88,24 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   enum class State { Running, Parked, InCall };
 
   void ParkWhileSuspended(std::unique_lock<std::mutex>& lock);
-  // Done when the call may be made (the worker then counts as inside it).
-  Outcome EnterCall(std::int32_t mode, std::uint64_t run, std::uint64_t& suspendsBefore);
-  Outcome LeaveCall(std::int32_t mode, std::uint64_t run, std::uint64_t suspendsBefore, bool ok);
+  Outcome EnterCall(std::uint64_t id, std::stop_token& stop);
+  Outcome LeaveCall(std::uint64_t id, const std::stop_token& stop, bool ok);
   void Enter(State state);
+  // The source whose token the running call holds, replaced by a fresh one.
+  // The caller requests its stop once the lock is let go: stop callbacks run
+  // in the requesting thread and take the port layer's own locks.
+  std::stop_source TakeStop();
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::Running;
   int suspendDepth_ = 0;
   std::uint64_t suspends_ = 0;
-  std::uint64_t events_ = 0;  // Suspend, Resume, BeginRun and the release, for Pause
+  std::uint64_t events_ = 0;  // Suspend, Resume, publications and the release, for Pause
   bool released_ = false;
   Run run_;
+  int deepFill_ = 0;
+  std::stop_source stop_;
   std::uint64_t callsPosted_ = 0;
   std::uint64_t callsRun_ = 0;
 };

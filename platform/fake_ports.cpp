@@ -1,5 +1,6 @@
 #include "platform/fake_ports.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace talmir::platform {
@@ -78,9 +79,9 @@ int FakePorts::openCount() const {
   return n;
 }
 
-void FakePorts::waitForBlockedWrite() {
+bool FakePorts::waitForBlockedWrite(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return blockedWrites_ > 0; });
+  return changed_.wait_for(lock, limit, [this] { return blockedWrites_ > 0; });
 }
 
 FakePorts::Port* FakePorts::find(Handle h, const std::string& what) {
@@ -94,11 +95,15 @@ FakePorts::Port* FakePorts::find(Handle h, const std::string& what) {
   return nullptr;
 }
 
-Handle FakePorts::open(const std::string& name) {
+Handle FakePorts::open(const std::string& name, int& error) {
   std::lock_guard lock(mutex_);
   calls_.push_back("open " + name);
   auto it = ports_.find(name);
-  if (it == ports_.end() || it->second.held || it->second.handle != kNoHandle) return kNoHandle;
+  error = 0;
+  if (it == ports_.end()) error = ENOENT;
+  else if (it->second.device.openError != 0) error = it->second.device.openError;
+  else if (it->second.held || it->second.handle != kNoHandle) error = EBUSY;
+  if (error != 0) return kNoHandle;
   it->second.handle = nextHandle_++;
   it->second.eventMask = 0;
   it->second.txCharPending = -1;
@@ -150,13 +155,41 @@ bool FakePorts::setEventMask(Handle h, unsigned mask) {
   return true;
 }
 
-bool FakePorts::waitEvent(Handle h, unsigned& events) {
-  std::lock_guard lock(mutex_);
+bool FakePorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
   Port* port = find(h, "waitEvent");
-  if (!port || (port->eventMask & kEventTxEmpty) == 0) return false;
-  // Output in memory is sent the moment it is written.
-  events = kEventTxEmpty;
-  return true;
+  if (!port || (port->eventMask & kEventTxEmpty) == 0 || port->device.failWaitEvent) return false;
+  if (port->device.heldQueue == 0) {
+    // Output in memory is sent the moment it is written.
+    events = kEventTxEmpty;
+    return !stop.stop_requested();
+  }
+  // Held output never leaves: only an end of the wait ends it, as a failure.
+  waitEnded(lock, *port, Clock::time_point::max(), stop);
+  return false;
+}
+
+bool FakePorts::watch(Handle h, Clock::time_point until, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  Port* port = find(h, "watch");
+  if (!port || port->device.failWatch) return false;
+  return waitEnded(lock, *port, until, stop);
+}
+
+bool FakePorts::waitEnded(std::unique_lock<std::mutex>& lock, Port& port, Clock::time_point until,
+                          std::stop_token stop) {
+  const std::uint64_t aborts = port.aborts;
+  // Registered unlocked: a stop already requested runs the callback at once.
+  lock.unlock();
+  std::stop_callback wake(stop, [this] {
+    std::lock_guard guard(mutex_);
+    changed_.notify_all();
+  });
+  lock.lock();
+  const bool ended = changed_.wait_until(lock, until, [&] {
+    return stop.stop_requested() || port.aborts != aborts;
+  });
+  return !ended;
 }
 
 bool FakePorts::purge(Handle h, unsigned flags) {
@@ -172,18 +205,26 @@ bool FakePorts::purge(Handle h, unsigned flags) {
 }
 
 bool FakePorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t& written) {
+                      std::uint32_t& written, std::stop_token stop) {
   std::unique_lock lock(mutex_);
   written = 0;
   Port* port = find(h, "write " + std::to_string(count));
-  if (!port || port->device.failWrites) return false;
+  if (!port || port->device.failWrites || stop.stop_requested()) return false;
   if (port->device.blockWrites) {
     const std::uint64_t aborts = port->aborts;
+    lock.unlock();
+    std::stop_callback wake(stop, [this] {
+      std::lock_guard guard(mutex_);
+      changed_.notify_all();
+    });
+    lock.lock();
     ++blockedWrites_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return port->aborts != aborts || !port->device.blockWrites; });
+    changed_.wait(lock, [&] {
+      return port->aborts != aborts || !port->device.blockWrites || stop.stop_requested();
+    });
     --blockedWrites_;
-    if (port->aborts != aborts) return false;
+    if (port->aborts != aborts || stop.stop_requested()) return false;
   }
   port->bytes.insert(port->bytes.end(), data, data + count);
   written = count;
@@ -204,6 +245,9 @@ bool FakePorts::status(Handle h, PortStatus& out) {
   Port* port = find(h, "status");
   if (!port || port->device.failStatus) return false;
   out = PortStatus{};
+  out.queueReported = port->device.queueReported;
+  out.outQueue = port->device.heldQueue;
+  out.txEmpty = port->device.heldQueue == 0;
   if (port->txCharPending >= 0) {
     out.txCharWaiting = port->device.txCharStuck || port->txCharPending > 0;
     if (!port->device.txCharStuck && port->txCharPending-- == 0) port->txCharPending = -1;

@@ -6,6 +6,7 @@
 // A call on a handle that is closed or was never issued logs "<closed>" and
 // fails, as the real layer does. Safe to use from several threads.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -29,6 +30,13 @@ class FakePorts final : public PortApi {
     bool failStatus = false;
     int txCharPolls = 0;  // status calls that still report the transmitChar byte waiting
     bool txCharStuck = false;  // the transmitChar byte is never taken
+    // The driver counts its queue, and holds `heldQueue` bytes it never sends
+    // (a line held by flow control): the transmitter is never empty then.
+    bool queueReported = false;
+    std::uint32_t heldQueue = 0;
+    bool failWaitEvent = false;  // waitEvent fails at once (the port hung up)
+    bool failWatch = false;      // watch fails at once
+    int openError = 0;       // open fails with this errno (0: opens)
     std::string description;
   };
 
@@ -37,7 +45,7 @@ class FakePorts final : public PortApi {
   void addPort(const std::string& name) { addPort(name, Device()); }
   // Changes a port's behaviour, open or not.
   void updatePort(const std::string& name, const Device& device);
-  // Makes `name` held by someone else: open fails until release.
+  // Makes `name` held by someone else: open fails (EBUSY) until release.
   void holdElsewhere(const std::string& name, bool held);
 
   std::vector<std::string> calls() const;
@@ -52,19 +60,22 @@ class FakePorts final : public PortApi {
   bool isOpen(const std::string& name) const;
   // Number of handles open at the moment.
   int openCount() const;
-  // Blocks until a write is blocked inside the layer (blockWrites).
-  void waitForBlockedWrite();
+  // Waits until a write is blocked inside the layer (blockWrites); false when
+  // none is after `limit`.
+  bool waitForBlockedWrite(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-  Handle open(const std::string& name) override;
+  using PortApi::open;
+  Handle open(const std::string& name, int& error) override;
   bool close(Handle h) override;
   bool getSettings(Handle h, PortSettings& out) override;
   bool setSettings(Handle h, const PortSettings& settings) override;
   bool escape(Handle h, LineFunction f) override;
   bool setEventMask(Handle h, unsigned mask) override;
-  bool waitEvent(Handle h, unsigned& events) override;
+  bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
-             std::uint32_t& written) override;
+             std::uint32_t& written, std::stop_token stop) override;
+  bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
   std::string describe(const std::string& name) override;
@@ -82,6 +93,10 @@ class FakePorts final : public PortApi {
 
   // The port behind an open handle, or nullptr. Logs the call either way.
   Port* find(Handle h, const std::string& what);
+  // Waits until `until`: true then, false when `stop`, an abort or a hang-up
+  // ended the wait first.
+  bool waitEnded(std::unique_lock<std::mutex>& lock, Port& port, Clock::time_point until,
+                 std::stop_token stop);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -8,7 +8,9 @@
 // Every operation returns true on success and false on failure. None throws,
 // prints or shows anything.
 
+#include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace talmir::platform {
@@ -45,20 +47,35 @@ inline constexpr unsigned kEventTxEmpty = 4;  // the last byte of the output has
 enum class LineFunction : std::uint8_t { SetDtr, ClrDtr, SetRts, ClrRts };
 
 struct PortStatus {
-  bool txCharWaiting = false;   // a byte from transmitChar has not been taken by the port yet
-  std::uint32_t outQueue = 0;   // bytes waiting in the output queue, where the driver reports it
+  bool txCharWaiting = false;  // a byte from transmitChar has not been handed to the driver yet
+  // The driver counts the bytes it still holds (a UART or a USB adapter); a
+  // pseudo-terminal does not, and reports 0 whatever waits.
+  bool queueReported = false;
+  std::uint32_t outQueue = 0;  // bytes waiting in the driver's output queue
+  // Everything handed over has left: the queue is empty and, where the driver
+  // reports it, so is the transmitter's shift register.
+  bool txEmpty = false;
 };
 
 class PortApi {
  public:
   virtual ~PortApi() = default;
 
+  using Clock = std::chrono::steady_clock;
+
   // Opens the port that `name` (COM1..COM16) stands for, exclusively, for
-  // reading and writing, with raw output (every byte reaches the line as it
-  // is). kNoHandle when the name maps to nothing, the device is not a
-  // terminal, or another process holds it.
-  virtual Handle open(const std::string& name) = 0;
-  // Releases the port. Calls still running on the handle are ended first.
+  // reading and writing, raw (every byte reaches the line as it is, no
+  // software flow control). kNoHandle when the name maps to nothing, the
+  // device is not a terminal, or another program has it open; `error` then
+  // receives the reason as an errno (ENOENT, EACCES, EBUSY, ...), else 0.
+  virtual Handle open(const std::string& name, int& error) = 0;
+  Handle open(const std::string& name) {
+    int error = 0;
+    return open(name, error);
+  }
+  // Releases the port: ends the calls still running on the handle, discards
+  // the output not yet sent (so a line held by flow control cannot make the
+  // close wait) and gives the device back the settings it had before open.
   virtual bool close(Handle h) = 0;
   // The port's current settings.
   virtual bool getSettings(Handle h, PortSettings& out) = 0;
@@ -70,16 +87,21 @@ class PortApi {
   // Arms the events that waitEvent waits for (kEventTxEmpty).
   virtual bool setEventMask(Handle h, unsigned mask) = 0;
   // Blocks until an armed event occurs; `events` receives what happened.
-  // Fails when nothing is armed, or when a purge with kPurgeTxAbort or the
-  // close of the handle ends the wait.
-  virtual bool waitEvent(Handle h, unsigned& events) = 0;
+  // Fails when nothing is armed, when the port hangs up or fails, or when
+  // `stop`, a purge with kPurgeTxAbort or the close of the handle ends the
+  // wait. A stop requested before the call ends it at once.
+  virtual bool waitEvent(Handle h, unsigned& events, std::stop_token stop) = 0;
   // kPurgeTxAbort and/or kPurgeTxClear.
   virtual bool purge(Handle h, unsigned flags) = 0;
-  // Blocks until all `count` bytes have been handed to the port, or a purge
-  // with kPurgeTxAbort or the close ends the write; `written` counts what
-  // was handed over. False when it did not hand over all of them.
+  // Blocks until all `count` bytes have been handed to the port, or `stop`,
+  // a purge with kPurgeTxAbort or the close ends the write; `written` counts
+  // what was handed over. False when it did not hand over all of them.
   virtual bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t& written) = 0;
+                     std::uint32_t& written, std::stop_token stop) = 0;
+  // Blocks until `until` while watching the port: true then; false at once
+  // when the port hangs up or fails, or when `stop`, a purge with
+  // kPurgeTxAbort or the close ends the watch.
+  virtual bool watch(Handle h, Clock::time_point until, std::stop_token stop) = 0;
   // Sends one byte ahead of other output; returns without waiting for it.
   virtual bool transmitChar(Handle h, std::uint8_t byte) = 0;
   // The port's status, with the flag of a transmitChar byte still waiting.

@@ -5,14 +5,18 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "platform/other_openers.h"
 #include "platform/sysfs_scan.h"
-#include "platform/termios2.h"
 
 namespace talmir::platform {
 namespace {
@@ -20,34 +24,37 @@ namespace {
 // A waiting call wakes on the abort eventfd; these bounds only matter when
 // another call of the same port has consumed that wake-up, and for the
 // transmitter, which can only be polled.
-constexpr int kWriteRecheckMs = 20;
-constexpr int kTxEmptyPollMs = 2;
+constexpr std::chrono::nanoseconds kRecheck = std::chrono::milliseconds(20);
+constexpr std::chrono::nanoseconds kTxEmptyPoll = std::chrono::milliseconds(2);
 
-thread_local int tlsError = 0;
+// Unix98 pseudo-terminal slaves have majors 136..143.
+bool isPtySlave(dev_t rdev) { return major(rdev) >= 136 && major(rdev) <= 143; }
 
-// Every failure goes through here, right after the call that failed.
-bool fail(int err) {
-  tlsError = err;
-  return false;
+void wake(int abortFd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(abortFd, &one, sizeof one);
 }
 
 }  // namespace
 
 class PosixPorts::Call {
  public:
-  Call(PosixPorts& ports, Handle h) : ports_(ports) {
+  // A stop requested before the call leaves it unstarted, failing at once.
+  Call(PosixPorts& ports, Handle h, std::stop_token stop = {})
+      : ports_(ports), stop_(std::move(stop)) {
+    if (stop_.stop_requested()) return;
     std::lock_guard lock(ports_.mutex_);
     auto it = ports_.entries_.find(h);
-    if (it == ports_.entries_.end() || it->second->closing) {
-      fail(EBADF);
-      return;
-    }
+    if (it == ports_.entries_.end() || it->second->closing) return;
     entry_ = it->second.get();
     ++entry_->inFlight;
     since_ = entry_->aborts;
+    wakeOnStop_.emplace(stop_, Waker{entry_->abortFd});
   }
   ~Call() {
     if (entry_ == nullptr) return;
+    // Before the entry is let go: close may free it as soon as inFlight is 0.
+    wakeOnStop_.reset();
     std::lock_guard lock(ports_.mutex_);
     if (--entry_->inFlight == 0) ports_.released_.notify_all();
   }
@@ -57,15 +64,22 @@ class PosixPorts::Call {
   explicit operator bool() const { return entry_ != nullptr; }
   Entry& entry() const { return *entry_; }
   std::uint64_t since() const { return since_; }
+  bool stopped() const { return stop_.stop_requested(); }
 
  private:
+  struct Waker {
+    int abortFd;
+    void operator()() const noexcept { wake(abortFd); }
+  };
   PosixPorts& ports_;
+  std::stop_token stop_;
   Entry* entry_ = nullptr;
   std::uint64_t since_ = 0;
+  std::optional<std::stop_callback<Waker>> wakeOnStop_;
 };
 
-PosixPorts::PosixPorts(PortMap map, std::string sysfsTty)
-    : map_(std::move(map)), sysfsTty_(std::move(sysfsTty)) {}
+PosixPorts::PosixPorts(PortMap map, std::string lockDir, std::string sysfsTty)
+    : map_(std::move(map)), lockDir_(std::move(lockDir)), sysfsTty_(std::move(sysfsTty)) {}
 
 PosixPorts::~PosixPorts() {
   std::vector<Handle> open;
@@ -76,46 +90,71 @@ PosixPorts::~PosixPorts() {
   for (Handle h : open) close(h);
 }
 
-Handle PosixPorts::open(const std::string& name) {
-  const std::string path = map_.device(name);
-  if (path.empty()) {
-    fail(ENOENT);
-    return kNoHandle;
-  }
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    fail(errno);
-    return kNoHandle;
-  }
-  int abortFd = -1;
-  bool exclusive = false;
-  auto undo = [&](int err) {
-    if (exclusive) term::setExclusive(fd, false);
-    if (abortFd >= 0) ::close(abortFd);
-    ::close(fd);
-    fail(err);
-    return kNoHandle;
-  };
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return undo(errno);
-  if (!S_ISCHR(st.st_mode) || ::isatty(fd) == 0) return undo(ENOTTY);
-  if (int e = term::probe(fd)) return undo(e);
-  abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (abortFd < 0) return undo(errno);
-  // flock binds root too, which TIOCEXCL does not.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return undo(errno);
-  if (int e = term::setExclusive(fd, true)) return undo(e);
-  exclusive = true;
-  if (int e = term::makeRaw(fd)) return undo(e);
-
+Handle PosixPorts::open(const std::string& name, int& error) {
   auto entry = std::make_unique<Entry>();
-  entry->fd = fd;
-  entry->abortFd = abortFd;
+  error = openDevice(map_.device(name), *entry);
+  if (error != 0) return kNoHandle;
   std::lock_guard lock(mutex_);
   const Handle h = nextHandle_++;
   entries_.emplace(h, std::move(entry));
   return h;
+}
+
+int PosixPorts::openDevice(const std::string& path, Entry& e) {
+  if (path.empty()) return ENOENT;
+  // Lock files and other openers name the device itself, never a link to it.
+  char device[PATH_MAX];
+  if (::realpath(path.c_str(), device) == nullptr) return errno;
+  struct stat st {};
+  if (::stat(device, &st) != 0) return errno;
+  if (!S_ISCHR(st.st_mode)) return ENOTTY;
+  // Before the device is opened: a program that announced it by a lock file
+  // may not have opened it yet.
+  if (int err = e.lock.acquire(lockDir_, device)) return err;
+
+  int fd = -1;
+  do {
+    fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    e.lock.release();
+    return err;
+  }
+  bool exclusive = false;
+  auto undo = [&](int err) {
+    if (exclusive) term::setExclusive(fd, false);
+    if (e.abortFd >= 0) ::close(e.abortFd);
+    e.abortFd = -1;
+    ::close(fd);
+    e.lock.release();
+    return err;
+  };
+
+  // Everything that can refuse the port comes before the first change to it.
+  if (::fstat(fd, &st) != 0) return undo(errno);
+  if (int err = term::save(fd, e.saved)) return undo(err);  // ENOTTY for a non-terminal
+  // flock binds root too, which TIOCEXCL does not.
+  int r = 0;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return undo(errno == EWOULDBLOCK ? EBUSY : errno);
+  bool already = false;
+  if (int err = term::isExclusive(fd, already)) return undo(err);
+  // Only root's open passes another program's TIOCEXCL; that program keeps it.
+  if (already) return undo(EBUSY);
+  if (int err = term::setExclusive(fd, true)) return undo(err);
+  exclusive = true;
+  // Looked at once TIOCEXCL is on, so that nobody but root can open the
+  // device between this look and our use of it.
+  if (openedElsewhere(st.st_rdev)) return undo(EBUSY);
+  e.abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (e.abortFd < 0) return undo(errno);
+  if (int err = term::makeRaw(fd, e.saved)) return undo(err);
+  e.fd = fd;
+  e.pty = isPtySlave(st.st_rdev);
+  return 0;
 }
 
 bool PosixPorts::close(Handle h) {
@@ -123,7 +162,7 @@ bool PosixPorts::close(Handle h) {
   {
     std::unique_lock lock(mutex_);
     auto it = entries_.find(h);
-    if (it == entries_.end() || it->second->closing) return fail(EBADF);
+    if (it == entries_.end() || it->second->closing) return false;
     Entry& e = *it->second;
     e.closing = true;
     signalAbort(e);
@@ -136,32 +175,32 @@ bool PosixPorts::close(Handle h) {
 }
 
 void PosixPorts::release(Entry& e) {
+  // Output held by flow control would make the kernel's close wait for it
+  // (up to 30 s on a serial port): it goes first.
+  term::flushOutput(e.fd);
+  term::restore(e.fd, e.saved);
   // The device keeps TIOCEXCL while any descriptor is open on it, so it is
   // lifted before this one goes; the flock ends with the descriptor.
   term::setExclusive(e.fd, false);
   ::close(e.abortFd);
   ::close(e.fd);
+  // Last: with the lock gone another program may take the device.
+  e.lock.release();
 }
 
 bool PosixPorts::getSettings(Handle h, PortSettings& out) {
   Call call(*this, h);
-  if (!call) return false;
-  if (int e = term::readSettings(call.entry().fd, out)) return fail(e);
-  return true;
+  return call && term::readSettings(call.entry().fd, out) == 0;
 }
 
 bool PosixPorts::setSettings(Handle h, const PortSettings& settings) {
   Call call(*this, h);
-  if (!call) return false;
-  if (int e = term::writeSettings(call.entry().fd, settings)) return fail(e);
-  return true;
+  return call && term::writeSettings(call.entry().fd, settings) == 0;
 }
 
 bool PosixPorts::escape(Handle h, LineFunction f) {
   Call call(*this, h);
-  if (!call) return false;
-  if (int e = term::setLine(call.entry().fd, f)) return fail(e);
-  return true;
+  return call && term::setLine(call.entry().fd, f) == 0;
 }
 
 bool PosixPorts::setEventMask(Handle h, unsigned mask) {
@@ -172,44 +211,47 @@ bool PosixPorts::setEventMask(Handle h, unsigned mask) {
   return true;
 }
 
-bool PosixPorts::waitEvent(Handle h, unsigned& events) {
+bool PosixPorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   events = 0;
-  Call call(*this, h);
+  Call call(*this, h, std::move(stop));
   if (!call) return false;
   Entry& e = call.entry();
   {
     std::lock_guard lock(mutex_);
-    if ((e.eventMask & kEventTxEmpty) == 0) return fail(EINVAL);
+    if ((e.eventMask & kEventTxEmpty) == 0) return false;
   }
   for (;;) {
-    if (aborted(e, call.since())) return fail(ECANCELED);
+    if (ended(call)) return false;
+    const bool charSent = sendPendingChar(e);
+    bool sent = false;
+    if (!outputSent(e, sent)) return false;
     // An abort that clears the output also empties it: the wait must report
     // the abort, not the emptiness the clear made.
-    if (transmitterEmpty(e) && !aborted(e, call.since())) {
+    if (charSent && sent && !ended(call)) {
       events = kEventTxEmpty;
       return true;
     }
-    if (tlsError != 0) return false;
-    switch (pollPort(e, 0, call.since(), kTxEmptyPollMs)) {
-      case Wake::Aborted: return fail(ECANCELED);
-      case Wake::Failed: return false;
-      case Wake::Ready: break;
-    }
+    if (pollPort(call, 0, kTxEmptyPoll) != Wake::Ready) return false;
   }
 }
 
-bool PosixPorts::transmitterEmpty(Entry& e) {
-  tlsError = 0;
-  if (!sendPendingChar(e)) return false;
+bool PosixPorts::outputSent(const Entry& e, bool& sent) {
+  if (e.pty) {
+    // A pseudo-terminal reports no queue; that the far side has room again
+    // is the best sign it has taken the bytes.
+    pollfd p{e.fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    sent = (p.revents & POLLOUT) != 0;
+    return true;
+  }
   std::uint32_t queued = 0;
-  if (int err = term::outputQueue(e.fd, queued)) return fail(err);
-  if (queued != 0) return false;
+  if (term::outputQueue(e.fd, queued) != 0) return false;
+  // Drivers that do not report the shift register (USB adapters) refuse
+  // TIOCSERGETLSR: their queue is all there is to go by.
   bool shiftEmpty = true;
-  if (term::transmitterEmpty(e.fd, shiftEmpty) == 0 && !shiftEmpty) return false;
-  // A pseudo-terminal reports no queue; that the far side has room again is
-  // the best sign it has taken the bytes.
-  pollfd p{e.fd, POLLOUT, 0};
-  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+  if (term::transmitterEmpty(e.fd, shiftEmpty) != 0) shiftEmpty = true;
+  sent = queued == 0 && shiftEmpty;
+  return true;
 }
 
 bool PosixPorts::purge(Handle h, unsigned flags) {
@@ -225,34 +267,43 @@ bool PosixPorts::purge(Handle h, unsigned flags) {
       std::lock_guard lock(mutex_);
       e.charPending = false;
     }
-    if (int err = term::flushOutput(e.fd)) return fail(err);
+    if (term::flushOutput(e.fd) != 0) return false;
   }
   return true;
 }
 
 bool PosixPorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                       std::uint32_t& written) {
+                       std::uint32_t& written, std::stop_token stop) {
   written = 0;
-  Call call(*this, h);
+  Call call(*this, h, std::move(stop));
   if (!call) return false;
-  if (count != 0 && data == nullptr) return fail(EINVAL);
+  if (count != 0 && data == nullptr) return false;
   Entry& e = call.entry();
   while (written < count) {
-    if (aborted(e, call.since())) return fail(ECANCELED);
+    if (ended(call)) return false;
     const ssize_t n = ::write(e.fd, data + written, count - written);
     if (n > 0) {
       written += static_cast<std::uint32_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return fail(errno);
-    switch (pollPort(e, POLLOUT, call.since(), kWriteRecheckMs)) {
-      case Wake::Aborted: return fail(ECANCELED);
-      case Wake::Failed: return false;
-      case Wake::Ready: break;
-    }
+    if (n < 0 && errno != EAGAIN) return false;
+    if (pollPort(call, POLLOUT, kRecheck) != Wake::Ready) return false;
   }
   return true;
+}
+
+bool PosixPorts::watch(Handle h, Clock::time_point until, std::stop_token stop) {
+  Call call(*this, h, std::move(stop));
+  if (!call) return false;
+  for (;;) {
+    if (ended(call)) return false;
+    const auto left = std::clamp<std::chrono::nanoseconds>(until - Clock::now(),
+                                                           std::chrono::nanoseconds::zero(), kRecheck);
+    // No events asked for: poll reports a hang-up or an error all the same.
+    if (pollPort(call, 0, left) != Wake::Ready) return false;
+    if (Clock::now() >= until) return true;
+  }
 }
 
 bool PosixPorts::transmitChar(Handle h, std::uint8_t byte) {
@@ -260,12 +311,12 @@ bool PosixPorts::transmitChar(Handle h, std::uint8_t byte) {
   if (!call) return false;
   Entry& e = call.entry();
   std::lock_guard lock(mutex_);
-  if (e.charPending) return fail(EBUSY);
+  if (e.charPending) return false;
   for (;;) {
     const ssize_t n = ::write(e.fd, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return fail(errno);
+    if (n < 0 && errno != EAGAIN) return false;
     e.charPending = true;
     e.pendingChar = byte;
     return true;
@@ -288,7 +339,10 @@ bool PosixPorts::status(Handle h, PortStatus& out) {
   if (!call) return false;
   Entry& e = call.entry();
   out.txCharWaiting = !sendPendingChar(e);
-  if (int err = term::outputQueue(e.fd, out.outQueue)) return fail(err);
+  out.queueReported = !e.pty;
+  bool sent = false;
+  if (term::outputQueue(e.fd, out.outQueue) != 0 || !outputSent(e, sent)) return false;
+  out.txEmpty = sent && !out.txCharWaiting;
   return true;
 }
 
@@ -303,44 +357,37 @@ int PosixPorts::callsInProgress(Handle h) const {
   return it == entries_.end() ? 0 : it->second->inFlight;
 }
 
-int PosixPorts::lastError() { return tlsError; }
-
-std::string PosixPorts::lastErrorText() {
-  return std::error_code(tlsError, std::generic_category()).message();
-}
-
-PosixPorts::Wake PosixPorts::pollPort(Entry& e, short events, std::uint64_t since,
-                                      int timeoutMs) {
+PosixPorts::Wake PosixPorts::pollPort(const Call& call, short events,
+                                      std::chrono::nanoseconds timeout) {
+  Entry& e = call.entry();
   pollfd fds[2] = {{e.fd, events, 0}, {e.abortFd, POLLIN, 0}};
-  if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) {
-    fail(errno);
-    return Wake::Failed;
-  }
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  const timespec ts{static_cast<time_t>(secs.count()),
+                    static_cast<long>((timeout - secs).count())};
+  if (::ppoll(fds, 2, &ts, nullptr) < 0 && errno != EINTR) return Wake::Failed;
+  if (call.stopped()) return Wake::Ended;
   std::lock_guard lock(mutex_);
-  if (e.aborts != since) return Wake::Aborted;
+  if (e.aborts != call.since()) return Wake::Ended;
   if ((fds[1].revents & POLLIN) != 0) {
-    // Left by an abort that came before this call began: clear it, or every
-    // later poll would return at once.
+    // Left by an abort that came before this call began, or by another
+    // call's stop: clear it, or every later poll would return at once.
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(e.abortFd, &count, sizeof count);
   }
   // The far end gone (a pseudo-terminal's master closed) will not come back.
-  if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-    fail(EIO);
-    return Wake::Failed;
-  }
+  if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Wake::Failed;
   return Wake::Ready;
 }
 
-bool PosixPorts::aborted(const Entry& e, std::uint64_t since) {
+bool PosixPorts::ended(const Call& call) {
+  if (call.stopped()) return true;
   std::lock_guard lock(mutex_);
-  return e.aborts != since;
+  return call.entry().aborts != call.since();
 }
 
 void PosixPorts::signalAbort(Entry& e) {
   ++e.aborts;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(e.abortFd, &one, sizeof one);
+  wake(e.abortFd);
 }
 
 }  // namespace talmir::platform

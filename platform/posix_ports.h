@@ -9,42 +9,55 @@
 // So the worker may write or wait on a port while the main thread purges or
 // closes it.
 //
-// Blocking calls (write, waitEvent) run on a non-blocking descriptor and
-// poll it together with the abort eventfd. An abort is counted: a call
+// Blocking calls (write, waitEvent, watch) run on a non-blocking descriptor
+// and poll it together with the abort eventfd. An abort is counted: a call
 // remembers the count when it starts and ends once the count has moved, so
 // an abort always ends the calls that were running when it came, and never
-// one that starts later.
+// one that starts later. A call's stop token wakes the same poll but moves
+// no count, so it ends that call alone.
+//
+// Open refuses a device that another program uses, and finds that out
+// before it changes anything: a UUCP lock file of a live process, another
+// process with the device open (/proc), a flock, TIOCEXCL. It keeps the
+// device's settings as they were, and close puts them back.
 
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "platform/port_api.h"
 #include "platform/port_map.h"
+#include "platform/termios2.h"
+#include "platform/uucp_lock.h"
 
 namespace talmir::platform {
 
 class PosixPorts final : public PortApi {
  public:
-  explicit PosixPorts(PortMap map, std::string sysfsTty = "/sys/class/tty");
+  // `lockDir` is where the UUCP lock files live.
+  explicit PosixPorts(PortMap map, std::string lockDir = "/run/lock",
+                      std::string sysfsTty = "/sys/class/tty");
   // Closes the ports still open.
   ~PosixPorts() override;
   PosixPorts(const PosixPorts&) = delete;
   PosixPorts& operator=(const PosixPorts&) = delete;
 
-  Handle open(const std::string& name) override;
+  using PortApi::open;
+  Handle open(const std::string& name, int& error) override;
   bool close(Handle h) override;
   bool getSettings(Handle h, PortSettings& out) override;
   bool setSettings(Handle h, const PortSettings& settings) override;
   bool escape(Handle h, LineFunction f) override;
   bool setEventMask(Handle h, unsigned mask) override;
-  bool waitEvent(Handle h, unsigned& events) override;
+  bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
-             std::uint32_t& written) override;
+             std::uint32_t& written, std::stop_token stop) override;
+  bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
   std::string describe(const std::string& name) override;
@@ -52,14 +65,14 @@ class PosixPorts final : public PortApi {
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
   int callsInProgress(Handle h) const;
-  // The errno of this thread's last failing call (0 before any), and its text.
-  static int lastError();
-  static std::string lastErrorText();
 
  private:
   struct Entry {
     int fd = -1;
-    int abortFd = -1;  // eventfd: wakes calls that poll when an abort or close comes
+    int abortFd = -1;  // eventfd: wakes calls that poll when an abort, a stop or close comes
+    bool pty = false;  // a pseudo-terminal's slave: no queue to count
+    term::Saved saved{};  // the device's settings before open, put back at close
+    UucpLock lock;
     int inFlight = 0;
     bool closing = false;
     std::uint64_t aborts = 0;  // purges with kPurgeTxAbort and the close
@@ -69,17 +82,24 @@ class PosixPorts final : public PortApi {
   };
   class Call;  // holds an entry for the duration of one call
 
-  enum class Wake { Ready, Aborted, Failed };
-  // Waits up to `timeoutMs` for `events` on the port or for an abort after `since`.
-  Wake pollPort(Entry& e, short events, std::uint64_t since, int timeoutMs);
-  bool aborted(const Entry& e, std::uint64_t since);
-  // Hands the pending transmitChar byte to the port if it takes it now.
+  // Opens and claims the device behind `path` into `e`; 0, or the errno
+  // with nothing left behind.
+  int openDevice(const std::string& path, Entry& e);
+  enum class Wake { Ready, Ended, Failed };
+  // Waits up to `timeout` for `events` on the port, for the call's stop or
+  // for an abort after the call began.
+  Wake pollPort(const Call& call, short events, std::chrono::nanoseconds timeout);
+  bool ended(const Call& call);
+  // Hands the pending transmitChar byte to the port if it takes it now;
+  // true when none is left waiting.
   bool sendPendingChar(Entry& e);
-  bool transmitterEmpty(Entry& e);
-  void signalAbort(Entry& e);
+  // Whether all output has left; false when the port does not answer.
+  static bool outputSent(const Entry& e, bool& sent);
+  static void signalAbort(Entry& e);
   static void release(Entry& e);
 
   PortMap map_;
+  std::string lockDir_;
   std::string sysfsTty_;
   mutable std::mutex mutex_;
   std::condition_variable released_;

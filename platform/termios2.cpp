@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace talmir::platform::term {
 namespace {
@@ -65,16 +66,28 @@ PortSettings settingsOf(const termios2& t) {
 
 }  // namespace
 
-int probe(int fd) {
-  termios2 t{};
-  return get(fd, t);
-}
+static_assert(sizeof(termios2) <= sizeof(Saved::bytes) && alignof(termios2) <= alignof(Saved));
 
-int makeRaw(int fd) {
+int save(int fd, Saved& out) {
   termios2 t{};
   if (int e = get(fd, t)) return e;
+  std::memcpy(out.bytes, &t, sizeof t);
+  return 0;
+}
+
+int restore(int fd, const Saved& saved) {
+  termios2 t{};
+  std::memcpy(&t, saved.bytes, sizeof t);
+  return set(fd, t);
+}
+
+int makeRaw(int fd, const Saved& from) {
+  termios2 t{};
+  std::memcpy(&t, from.bytes, sizeof t);
+  // A Linux tty starts with IXON on: an XOFF byte from the far end would
+  // then stop our output, and IXOFF would put XON/XOFF bytes on the line.
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                      ICRNL | IUCLC | IMAXBEL);
+                                      ICRNL | IUCLC | IMAXBEL | IXON | IXOFF | IXANY);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST | OLCUC | ONLCR | OCRNL | ONOCR | ONLRET |
                                       OFILL | OFDEL);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG |
@@ -126,6 +139,13 @@ int writeSettings(int fd, const PortSettings& settings) {
 
 int setExclusive(int fd, bool exclusive) {
   return result(::ioctl(fd, exclusive ? TIOCEXCL : TIOCNXCL));
+}
+
+int isExclusive(int fd, bool& exclusive) {
+  int on = 0;
+  if (int e = result(::ioctl(fd, TIOCGEXCL, &on))) return e;
+  exclusive = on != 0;
+  return 0;
 }
 
 int setLine(int fd, LineFunction f) {

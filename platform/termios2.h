@@ -10,13 +10,26 @@
 
 namespace talmir::platform::term {
 
-// 0 when `fd` is a terminal that answers TCGETS2.
-int probe(int fd);
+// The device's whole terminal state, kept to be put back at close. Opaque
+// here: the kernel's struct lives in termios2.cpp only.
+struct Saved {
+  alignas(8) unsigned char bytes[64];
+};
 
-// Raw mode: no output processing (every byte goes out as it is), no input
-// processing, no echo, no signals; the receiver on and modem status lines
-// ignored. Rate, framing and flow control stay as they are.
-int makeRaw(int fd);
+// Reads the state of `fd` into `out`: 0 when `fd` is a terminal that answers
+// TCGETS2. Changes nothing.
+int save(int fd, Saved& out);
+
+// Puts back a state from save() with TCSETS2, which applies it at once: the
+// draining TCSETSW2 could wait on output held by flow control.
+int restore(int fd, const Saved& saved);
+
+// Raw mode, derived from `from`: no output processing (every byte goes out
+// as it is), no input processing, no echo, no signals, no software flow
+// control (IXON, IXOFF, IXANY off), the receiver on and modem status lines
+// ignored. Rate, framing and hardware flow control (CRTSCTS) stay as in
+// `from`.
+int makeRaw(int fd, const Saved& from);
 
 int readSettings(int fd, PortSettings& out);
 
@@ -28,6 +41,10 @@ int writeSettings(int fd, const PortSettings& settings);
 
 // TIOCEXCL / TIOCNXCL: refuse (or allow again) further opens of the device.
 int setExclusive(int fd, bool exclusive);
+
+// TIOCGEXCL: whether the device refuses further opens. Root's open passes
+// that refusal, so this is how root learns that another program set it.
+int isExclusive(int fd, bool& exclusive);
 
 // Raises or drops DTR or RTS, as `f` says.
 int setLine(int fd, LineFunction f);

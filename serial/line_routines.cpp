@@ -17,11 +17,11 @@ int ClrDTR() { return line(platform::LineFunction::ClrDtr); }
 int SetRTS() { return line(platform::LineFunction::SetRts); }
 int ClrRTS() { return line(platform::LineFunction::ClrRts); }
 
-int WaitTxEmpty() {
+int WaitTxEmpty(std::stop_token stop) {
   auto& api = platform::ports();
   if (!api.setEventMask(PortHandle, platform::kEventTxEmpty)) return 0;
   unsigned events = 0;
-  return api.waitEvent(PortHandle, events) ? 1 : 0;
+  return api.waitEvent(PortHandle, events, stop) ? 1 : 0;
 }
 
 }  // namespace talmir::serial

@@ -1,5 +1,7 @@
 #include "serial/serial_port.h"
 
+#include <cerrno>
+
 namespace talmir::serial {
 
 using platform::kNoHandle;
@@ -7,20 +9,32 @@ using platform::ports;
 
 std::atomic<platform::Handle> PortHandle{kNoHandle};
 platform::PortSettings PortDCB{};
+int OpenError = 0;
 
-void EnumPorts(std::vector<std::string>& items) {
+void EnumPorts(std::vector<std::string>& items, std::vector<RefusedPort>& refused) {
   for (int n = 1; n <= 16; ++n) {
     const std::string name = "COM" + std::to_string(n);
-    PortHandle = ports().open(name);
-    if (PortHandle == kNoHandle) continue;
+    int error = 0;
+    PortHandle = ports().open(name, error);
+    if (PortHandle == kNoHandle) {
+      // A name that stands for no device, or for one that is not there, is
+      // simply absent; any other refusal is worth telling the user.
+      if (error != ENOENT && !ports().describe(name).empty()) refused.push_back({name, error});
+      continue;
+    }
     items.push_back(name);
     ClosePort();
   }
 }
 
+void EnumPorts(std::vector<std::string>& items) {
+  std::vector<RefusedPort> refused;
+  EnumPorts(items, refused);
+}
+
 int OpenPort(const std::string& name) {
   ClosePort();
-  PortHandle = ports().open(name);
+  PortHandle = ports().open(name, OpenError);
   if (PortHandle == kNoHandle) return 0;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.parity = platform::Parity::None;
@@ -47,6 +61,7 @@ void ClosePort() {
 void ResetPortState() {
   ClosePort();
   PortDCB = platform::PortSettings{};
+  OpenError = 0;
 }
 
 }  // namespace talmir::serial

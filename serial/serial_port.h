@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,27 @@ extern std::atomic<platform::Handle> PortHandle;
 // write back whole.
 extern platform::PortSettings PortDCB;
 
+// Why the last OpenPort failed to open its port, as an errno; 0 when it
+// opened. Main thread only, like the routines that write it.
+extern int OpenError;
+
+// A port whose device exists but would not open, and why (an errno).
+struct RefusedPort {
+  std::string name;
+  int error = 0;
+};
+
 // Appends to `items` the names COM1..COM16 of the ports that open now, in
 // ascending order; each is closed again at once. No port is open afterwards.
+// `refused` receives the names whose device exists but did not open.
+void EnumPorts(std::vector<std::string>& items, std::vector<RefusedPort>& refused);
 void EnumPorts(std::vector<std::string>& items);
 
 // Closes the open port, if any, then opens `name` and sets it to 8 data bits,
 // no parity, one stop bit, leaving its rate and lines as they were.
-// 0 when the open failed (no port open then) or when the settings could not
-// be read or written (the port then stays open in PortHandle).
+// 0 when the open failed (no port open then; OpenError says why) or when the
+// settings could not be read or written (the port then stays open in
+// PortHandle).
 int OpenPort(const std::string& name);
 
 // Sets the open port's rate. 0 for a rate of 0 or below (the port is not
@@ -47,10 +61,11 @@ int SetRTS();
 int ClrRTS();
 
 // Returns once the last byte written has left the transmitter: 1 then, 0 when
-// the wait could not be armed or was ended by a purge or the close.
-int WaitTxEmpty();
+// the wait could not be armed, the port hung up, or `stop`, a purge or the
+// close ended the wait.
+int WaitTxEmpty(std::stop_token stop = {});
 
-// Back to the state at start: no port open, PortDCB zero. For tests.
+// Back to the state at start: no port open, PortDCB zero, no OpenError. For tests.
 void ResetPortState();
 
 }  // namespace talmir::serial

@@ -48,7 +48,11 @@ void DivisorEditor::BaudEditChange() {
   if (!divisor) return;
   window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator()));
 
-  if (serial::PortHandle.load() == platform::kNoHandle) return;
+  // A pattern toggle, or a nested run that has already applied this divisor,
+  // leaves the port alone: a purge would cut the stream for nothing.
+  const bool changed = *divisor != shown_;
+  shown_ = *divisor;
+  if (!changed || serial::PortHandle.load() == platform::kNoHandle) return;
   ApplyToPort(*divisor);
 }
 
@@ -57,7 +61,7 @@ void DivisorEditor::ApplyToPort(std::int32_t divisor) {
   platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
   if (serial::SetBaud(generator::kBaudBase / divisor) == 1) return;
   // The box is modal and the worker stays held while it is up.
-  window_.showError(generator::kBadBaudRate, generator::kErrorCaption);
+  window_.showError(generator::kBadBaudRate, generator::kErrorCaption, {});
   generation_.StopGenBtnClick();
   window_.pressStopButton();
 }

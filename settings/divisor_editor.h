@@ -31,8 +31,9 @@ class DivisorEditor {
 
   // The field's change handler; also run to refresh the read-out. Brings the
   // text back into 1..65535 ("00001" for no number or one below 1, "65535"
-  // above), shows the read-out and, with a port open, holds the worker, clears
-  // the port's pending output and sets it to 115200 / divisor. A port that
+  // above), shows the read-out and, when the divisor differs from the one the
+  // last run showed and a port is open, holds the worker, clears the port's
+  // pending output and sets it to 115200 / divisor. A port that
   // refuses the rate gets the "Bad baud rate" box, then Stop. A field that
   // does not take a bound's write ends the run there, with no read-out and no
   // port call. Never throws of its own accord.
@@ -59,6 +60,8 @@ class DivisorEditor {
   DivisorWindow& window_;
   generator::GenerationControl& generation_;
   generator::WorkerControl& worker_;
+  // The divisor of the last complete run; 0 before the first.
+  std::int32_t shown_ = 0;
 };
 
 }  // namespace talmir::settings

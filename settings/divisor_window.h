@@ -23,8 +23,9 @@ class DivisorWindow {
   virtual std::string decimalSeparator() const = 0;
   // Shows Stop pressed, releasing the other mode buttons; runs no handler.
   virtual void pressStopButton() = 0;
-  // A modal error box with the error icon and one OK button.
-  virtual void showError(std::string_view text, std::string_view caption) = 0;
+  // A modal error box with the error icon and one OK button, `detail` (may
+  // be empty) beneath the text.
+  virtual void showError(std::string_view text, std::string_view caption, std::string_view detail) = 0;
 };
 
 }  // namespace talmir::settings

@@ -6,8 +6,9 @@
 
 namespace talmir::settings {
 
-PatternEditor::PatternEditor(PatternWindow& window, DivisorEditor& divisor)
-    : window_(window), divisor_(divisor) {}
+PatternEditor::PatternEditor(PatternWindow& window, DivisorEditor& divisor,
+                             generator::WorkerControl& worker)
+    : window_(window), divisor_(divisor), worker_(worker) {}
 
 void PatternEditor::ShowPattern() {
   const std::uint8_t pattern = generator::Pattern.load();
@@ -19,6 +20,8 @@ void PatternEditor::Toggle(int bit) {
   // the new one, never a mix.
   const auto mask = static_cast<std::uint8_t>(1U << bit);
   const std::uint8_t pattern = static_cast<std::uint8_t>(generator::Pattern.fetch_xor(mask) ^ mask);
+  // First, so that the new pattern reaches the line as soon as it can.
+  worker_.PatternChanged();
   // Bit k is the level of cell k+2, and only that cell's glyph and the next
   // one's depend on it.
   window_.SetCellGlyph(bit + 2, CellGlyph(pattern, bit + 2));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "generator/worker_control.h"
 #include "settings/divisor_editor.h"
 
 namespace talmir::settings {
@@ -24,12 +25,13 @@ class PatternWindow {
 
 class PatternEditor {
  public:
-  PatternEditor(PatternWindow& window, DivisorEditor& divisor);
+  PatternEditor(PatternWindow& window, DivisorEditor& divisor, generator::WorkerControl& worker);
 
   // Gives all ten cells the glyphs of the current Pattern (start-up).
   void ShowPattern();
 
-  // Toggle data bit k, redraw cells k+2 and k+3, refresh the read-out.
+  // Toggle data bit k, tell the worker, redraw cells k+2 and k+3, refresh
+  // the read-out.
   void Bit0Click();
   void Bit1Click();
   void Bit2Click();
@@ -44,6 +46,7 @@ class PatternEditor {
 
   PatternWindow& window_;
   DivisorEditor& divisor_;
+  generator::WorkerControl& worker_;
 };
 
 }  // namespace talmir::settings

@@ -1,207 +1,190 @@
-// Figures of the worker on a pseudo-terminal whose far end is paced like a
-// serial line: idle gaps in the stream, how fast a new pattern and a Stop
-// reach the line, the start latency, what series send, and the CPU time the
-// stream costs at 115200.
+// Figures of the stream as a user meets it: started with its button, the
+// pattern changed by clicks on a cell, ended with Stop, on three lines (a
+// pseudo-terminal read like a serial line, a simulated 16550A UART, a
+// simulated USB adapter), at 115200, 9600 and 300 baud, with the machine idle
+// and with two busy processes at normal priority, on lines at 0.97, 1.0 and
+// 1.03 times their nominal rate. Then the series, which must send exactly
+// their frames.
 //
 // Run: TALMIR_PORTS= build/<dir>/bench/generator/talmir_bench_generator
-// (about 40 s; it maps its own pseudo-terminal and opens no serial device)
+// (about 9 minutes; TALMIR_BENCH_QUICK=1 shortens the 10^6-frame rows to
+// 10^5). It maps its own pseudo-terminal and opens no serial device.
 
-#include <fcntl.h>
-#include <sys/resource.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/generator/line_simulator.h"
+#include "bench/generator/bench_lines.h"
+#include "bench/generator/busy_load.h"
+#include "bench/generator/thread_stats.h"
+#include "bench/generator/user_path.h"
 #include "generator/gen_state.h"
-#include "generator_rig.h"
-#include "serial/serial_port.h"
-#include "tests/support/ports_env.h"
-#include "tests/support/pty_pair.h"
 
 namespace {
 
 using namespace talmir;
-using Clock = std::chrono::steady_clock;
+using bench::BenchLine;
+using bench::Clock;
 using std::chrono::duration;
-using Record = bench::LineSimulator::Record;
 
 struct Rate {
   std::uint32_t baud;
   const char* divisor;
-  long streamFrames;
-  bool longSeries;  // run the 9999-frame series (takes 333 s at 300 baud)
+  Clock::duration length;  // of a stream row
 };
 
 const Rate kRates[] = {
-    {115200, "00001", 100000, true},
-    {9600, "00012", 5000, true},
-    {300, "00384", 150, false},
+    {115200, "00001", std::chrono::seconds(2)},
+    {9600, "00012", std::chrono::seconds(3)},
+    {300, "00384", std::chrono::seconds(8)},
 };
+const double kFactors[] = {0.97, 1.0, 1.03};
+const BenchLine::Kind kLines[] = {BenchLine::Kind::Pty, BenchLine::Kind::Uart16550, BenchLine::Kind::Usb};
 
-constexpr int kPatternChanges = 5;
+constexpr int kClicks = 5;
+constexpr int kLoadProcesses = 2;
+constexpr const char* kWorkerName = "talmir-worker";
 
-double Millis(Clock::duration d) { return duration<double, std::milli>(d).count(); }
-
-std::chrono::nanoseconds CpuOf(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-struct StreamFigures {
-  double startMs = 0;
+struct Row {
   long frames = 0;
   long gaps = 0;
-  long gapsOnTime = 0;  // of which the simulator came to the slot on time
-  long oldAfterChange = 0;  // worst of the changes
-  long afterStop = 0;
-  double simLateMs = 0;
-  double cpuPerSecondMs = 0;  // generator's CPU (process minus simulator) per second
-  double mainPerSecondMs = 0;  // of which the main thread's
-  double processPerSecondMs = 0;  // the whole process, simulator included
+  long oldMax = 0;     // frames of the old pattern started after a click, worst of kClicks
+  long afterStop = 0;  // frames started after the Stop click
+  double startMs = 0;  // from the start click to the first frame
+  double workerPct = 0;
+  double mainPct = 0;
+  double wakesPerSecond = 0;
 };
 
-class Bench : private gentest::GeneratorRig {
- public:
-  Bench() {
-    const int flags = fcntl(pty_.masterFd(), F_GETFL);
-    fcntl(pty_.masterFd(), F_SETFL, flags | O_NONBLOCK);
-  }
-
-  // Done while the pseudo-terminal's port layer is still installed.
-  ~Bench() { Shut(); }
-
-  StreamFigures Stream(const Rate& rate);
-  long Series(const Rate& rate, int frames);
-
- private:
-  // Waits until the line has been quiet for a while (the tail after Stop).
-  void AwaitQuiet(std::uint32_t baud) {
-    const auto quiet = std::max<Clock::duration>(std::chrono::milliseconds(200),
-                                                 std::chrono::nanoseconds(20LL * 10'000'000'000LL / baud));
-    for (;;) {
-      const Clock::time_point last = sim_.LastFrame();
-      std::this_thread::sleep_for(quiet);
-      if (sim_.LastFrame() == last) return;
-    }
-  }
-
-  testsupport::PtyPair pty_;
-  testsupport::PortsEnv env_{testsupport::mapItem("COM3", pty_.slavePath())};
-  bench::LineSimulator sim_{pty_.masterFd(), [this] { return pty_.masterBaud(); }};
-};
-
-StreamFigures Bench::Stream(const Rate& rate) {
-  window.divisor = rate.divisor;
+Row Stream(bench::UserPath& user, BenchLine& line, const Rate& rate, Clock::duration length) {
+  user.SetDivisor(rate.divisor);
   generator::Pattern = 0x55;
-  sim_.Take();
-  const auto frameTime = std::chrono::nanoseconds(10'000'000'000LL / rate.baud);
-  const Clock::duration length = frameTime * rate.streamFrames;
-
-  const std::chrono::nanoseconds cpu0 = CpuOf(RUSAGE_SELF);
-  const std::chrono::nanoseconds main0 = CpuOf(RUSAGE_THREAD);
-  const std::chrono::nanoseconds sim0 = sim_.CpuTime();
+  line.Take();
+  const bench::ThreadStats worker0 = bench::StatsOfThread(kWorkerName);
+  const std::chrono::nanoseconds main0 = bench::ThisThreadCpu();
   const Clock::time_point start = Clock::now();
-  control->ContGenBtnClick();
-  std::vector<Clock::time_point> changes;
-  std::vector<std::uint8_t> oldPattern;
-  for (int i = 1; i <= kPatternChanges; ++i) {
-    std::this_thread::sleep_until(start + length * i / (kPatternChanges + 1));
-    oldPattern.push_back(generator::Pattern.load());
-    changes.push_back(Clock::now());
-    generator::Pattern = oldPattern.back() == 0x55 ? 0xA5 : 0x55;
+  user.control->ContGenBtnClick();
+  std::vector<Clock::time_point> clicks;
+  std::vector<std::uint8_t> before;
+  for (int i = 1; i <= kClicks; ++i) {
+    std::this_thread::sleep_until(start + length * i / (kClicks + 1));
+    before.push_back(generator::Pattern.load());
+    clicks.push_back(Clock::now());
+    user.ClickBit0();
   }
   std::this_thread::sleep_until(start + length);
   const Clock::time_point stop = Clock::now();
-  control->StopGenBtnClick();
-  const std::chrono::nanoseconds cpu1 = CpuOf(RUSAGE_SELF);
-  const std::chrono::nanoseconds main1 = CpuOf(RUSAGE_THREAD);
-  const std::chrono::nanoseconds sim1 = sim_.CpuTime();
-  AwaitQuiet(rate.baud);
-  const Record record = sim_.Take();
+  user.control->StopGenBtnClick();
+  const bench::ThreadStats worker1 = bench::StatsOfThread(kWorkerName);
+  const std::chrono::nanoseconds main1 = bench::ThisThreadCpu();
+  line.AwaitQuiet();
+  const bench::LineRecord record = line.Take();
 
-  StreamFigures f;
-  if (record.frames.empty()) return f;
-  f.startMs = Millis(record.frames.front().start - start);
-  f.frames = static_cast<long>(record.frames.size());
-  // A slot the simulator itself came to late points at the whole process (or
-  // the machine) standing still, not at the worker alone.
-  const auto onTime = std::chrono::nanoseconds(10'000'000'000LL / rate.baud);
-  for (const auto& gap : record.gaps) {
-    if (gap.slot >= stop) continue;
-    ++f.gaps;
-    if (gap.late < onTime) ++f.gapsOnTime;
-  }
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const Clock::time_point until = i + 1 < changes.size() ? changes[i + 1] : stop;
-    const long old = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& fr) {
-      return fr.start >= changes[i] && fr.start < until && fr.byte == oldPattern[i];
+  Row row;
+  if (record.frames.empty()) return row;
+  const Clock::time_point first = record.frames.front().start;
+  row.startMs = duration<double, std::milli>(first - start).count();
+  row.frames = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) { return f.start < stop; });
+  row.gaps = std::count_if(record.idle.begin(), record.idle.end(), [&](auto t) { return t > first && t < stop; });
+  for (std::size_t i = 0; i < clicks.size(); ++i) {
+    const Clock::time_point until = i + 1 < clicks.size() ? clicks[i + 1] : stop;
+    const long old = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) {
+      return f.start >= clicks[i] && f.start < until && f.byte == before[i];
     });
-    f.oldAfterChange = std::max(f.oldAfterChange, old);
+    row.oldMax = std::max(row.oldMax, old);
   }
-  f.afterStop = std::count_if(record.frames.begin(), record.frames.end(),
-                              [&](const auto& fr) { return fr.start >= stop; });
-  f.simLateMs = Millis(record.latestSlot);
+  row.afterStop = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) { return f.start >= stop; });
   const double seconds = duration<double>(stop - start).count();
-  f.cpuPerSecondMs = duration<double, std::milli>((cpu1 - cpu0) - (sim1 - sim0)).count() / seconds;
-  f.mainPerSecondMs = duration<double, std::milli>(main1 - main0).count() / seconds;
-  f.processPerSecondMs = duration<double, std::milli>(cpu1 - cpu0).count() / seconds;
-  return f;
+  row.workerPct = duration<double>(worker1.cpu - worker0.cpu).count() / seconds * 100;
+  row.mainPct = duration<double>(main1 - main0).count() / seconds * 100;
+  row.wakesPerSecond = static_cast<double>(worker1.sleeps - worker0.sleeps) / seconds;
+  return row;
 }
 
-long Bench::Series(const Rate& rate, int frames) {
-  window.divisor = rate.divisor;
-  window.series = std::to_string(frames);
-  window.position = frames;
-  sim_.Take();
-  control->SeriesGenBtnClick();
-  const auto limit = std::chrono::seconds(30) + std::chrono::seconds(10LL * frames / rate.baud);
-  queue.pumpUntil([] { return generator::GenMode.load() == generator::gmIdle; },
-                   std::chrono::duration_cast<std::chrono::milliseconds>(limit));
-  AwaitQuiet(rate.baud);
-  return static_cast<long>(sim_.Take().frames.size());
+long Series(bench::UserPath& user, BenchLine& line, int frames) {
+  user.SetDivisor("00001");
+  user.window.series = std::to_string(frames);
+  line.Take();
+  user.control->SeriesGenBtnClick();
+  user.queue.pumpUntil([] { return generator::GenMode.load() == generator::gmIdle; }, std::chrono::seconds(30));
+  line.AwaitQuiet();
+  return static_cast<long>(line.Take().frames.size());
+}
+
+const char* WorkerPolicy() {
+  // The worker asks for real-time scheduling where the system grants it.
+  bench::UserPath user;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bench::ThreadStats stats = bench::StatsOfThread(kWorkerName);
+  if (!stats.found) return "unknown";
+  return sched_getscheduler(stats.tid) == SCHED_FIFO ? "SCHED_FIFO (real-time)" : "normal (SCHED_OTHER)";
 }
 
 }  // namespace
 
 int main() {
-  Bench bench;
-  std::printf("Generator on a pseudo-terminal paced like a serial line (one frame per 10 bit times)\n");
-  std::printf("%-7s %9s %9s %6s %8s %11s %10s %9s %9s %11s %11s\n", "baud", "start ms", "frames", "gaps",
-              "on time", "old-pat max", "after Stop", "series 1", "series 2", "series 9999", "sim late ms");
-  std::vector<StreamFigures> cpu;
-  for (const Rate& rate : kRates) {
-    const StreamFigures f = bench.Stream(rate);
-    const long s1 = bench.Series(rate, 1);
-    const long s2 = bench.Series(rate, 2);
-    const std::string s9999 = rate.longSeries ? std::to_string(bench.Series(rate, 9999)) : "skipped";
-    std::printf("%-7u %9.3f %9ld %6ld %8ld %11ld %10ld %9ld %9ld %11s %11.3f\n", rate.baud, f.startMs,
-                f.frames, f.gaps, f.gapsOnTime, f.oldAfterChange, f.afterStop, s1, s2, s9999.c_str(),
-                f.simLateMs);
-    std::fflush(stdout);
-    cpu.push_back(f);
+  const bool quick = std::getenv("TALMIR_BENCH_QUICK") != nullptr;
+  const std::chrono::nanoseconds wake = bench::WakeCost();
+  std::printf("Stream through the user's path; worker scheduling: %s; one timed wake-up costs %.1f us here\n",
+              WorkerPolicy(), duration<double, std::micro>(wake).count());
+  std::printf("%-7s %6s %-5s %6s %9s %7s %9s %8s %10s %8s %8s %7s %8s %8s\n", "line", "baud", "load", "factor",
+              "frames", "gaps", "gaps/1e6", "old max", "after Stop", "start ms", "worker%", "main%", "wakes/s",
+              "floor%");
+  for (const BenchLine::Kind kind : kLines) {
+    std::unique_ptr<BenchLine> line = BenchLine::Make(kind);
+    bench::UserPath user;
+    for (const Rate& rate : kRates) {
+      for (const bool loaded : {false, true}) {
+        for (const double factor : kFactors) {
+          line->SetFactor(factor);
+          // The headline rows: 10^6 frames on the UART under load.
+          const bool headline = kind == BenchLine::Kind::Uart16550 && rate.baud == 115200 && loaded;
+          const Clock::duration length =
+              headline ? std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+                             (quick ? 100'000LL : 1'000'000LL) * 10'000'000'000LL / rate.baud + 100'000'000LL))
+                       : rate.length;
+          std::optional<bench::BusyLoad> load;
+          if (loaded) load.emplace(kLoadProcesses);
+          const Row r = Stream(user, *line, rate, length);
+          load.reset();
+          const double floor = r.wakesPerSecond * duration<double>(wake).count() * 100;
+          std::printf("%-7s %6u %-5s %6.2f %9ld %7ld %9.1f %8ld %10ld %8.3f %8.3f %7.3f %8.0f %8.3f\n",
+                      BenchLine::Name(kind), rate.baud, loaded ? "busy" : "idle", factor, r.frames, r.gaps,
+                      r.frames > 0 ? r.gaps * 1e6 / static_cast<double>(r.frames) : 0.0, r.oldMax, r.afterStop,
+                      r.startMs, r.workerPct, r.mainPct, r.wakesPerSecond, floor);
+          std::fflush(stdout);
+        }
+      }
+    }
   }
-  std::printf("\nCPU time of the process (less the line simulator's thread) per second of streaming:\n");
-  for (std::size_t i = 0; i < cpu.size(); ++i) {
-    std::printf("  %6u baud: %7.2f ms/s = %5.2f %% of one core (main thread %.2f ms/s; whole process with"
-                " the simulator %.2f ms/s)\n",
-                kRates[i].baud, cpu[i].cpuPerSecondMs, cpu[i].cpuPerSecondMs / 10.0, cpu[i].mainPerSecondMs,
-                cpu[i].processPerSecondMs);
+
+  std::printf("\nSeries at 115200 (frames that reached the line):\n");
+  for (const BenchLine::Kind kind : kLines) {
+    std::unique_ptr<BenchLine> line = BenchLine::Make(kind);
+    bench::UserPath user;
+    std::printf("  %-7s", BenchLine::Name(kind));
+    for (const int frames : {1, 2, 9999}) std::printf("  series %d: %ld", frames, Series(user, *line, frames));
+    std::printf("\n");
   }
-  std::printf("\ngaps: frame slots during the stream that found no byte waiting (target 0)\n"
-              "on time: of those, the slots the simulator itself took less than a frame late\n"
-              "old-pat max: frames of the old pattern started after a pattern change, worst of %d (target <= 16)\n"
-              "after Stop: frames started after Stop was clicked (target <= 16)\n"
-              "start ms: from the click to the first frame (target <= 10)\n"
-              "sim late ms: the simulator's worst lateness taking a slot (its own precision)\n"
-              "frames: the stream runs 100000 frames at 115200, 5000 at 9600 and 150 at 300 baud;\n"
-              "the 9999-frame series is skipped at 300 baud, where it would take 333 s\n",
-              kPatternChanges);
+
+  std::printf(
+      "\ngaps: idle stretches on the line between the first frame and Stop (target 0)\n"
+      "old max: frames of the old pattern that started after a cell click, worst of %d clicks\n"
+      "after Stop: frames that started after the Stop click (targets: <= 16, the UART's FIFO)\n"
+      "start ms: from the start click to the first frame on the line\n"
+      "worker%%, main%%: CPU of the worker thread and of the main thread per second of streaming,\n"
+      "  in %% of one core (target for the worker on the 16550A at 115200: <= 0.5)\n"
+      "wakes/s, floor%%: the worker's wake-ups per second, and what that many timed wake-ups cost\n"
+      "busy: %d processes spinning at normal priority; factor: the line's rate over its nominal rate\n"
+      "USB: the adapter's own 256-byte buffer is out of reach of a purge, so a click or a Stop\n"
+      "  cannot beat it; a pseudo-terminal cannot take back what reached its far end at all\n",
+      kClicks, kLoadProcesses);
   return 0;
 }

@@ -15,10 +15,15 @@ void RecordingWorker::Resume() {
   ports_.note("resume");
 }
 
-void RecordingWorker::BeginRun(std::uint64_t run, int seriesFrames) {
+void RecordingWorker::BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) {
   runs.emplace_back(run, seriesFrames);
-  ports_.note("run " + std::to_string(run) + " " + std::to_string(seriesFrames));
+  ports_.note("run " + std::to_string(run) + " mode " + std::to_string(mode) + " " +
+              std::to_string(seriesFrames));
 }
+
+void RecordingWorker::EndRun() { ports_.note("end run"); }
+
+void RecordingWorker::PatternChanged() { ports_.note("pattern changed"); }
 
 ControlTest::ControlTest() {
   platform::installPorts(&ports);

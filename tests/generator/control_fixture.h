@@ -23,7 +23,9 @@ class RecordingWorker final : public generator::WorkerControl {
   explicit RecordingWorker(platform::FakePorts& ports) : ports_(ports) {}
   void Suspend() override;
   void Resume() override;
-  void BeginRun(std::uint64_t run, int seriesFrames) override;
+  void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override;
+  void EndRun() override;
+  void PatternChanged() override;
 
   int depth = 0;  // Suspends not resumed yet
   std::vector<std::pair<std::uint64_t, int>> runs;

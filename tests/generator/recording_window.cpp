@@ -1,5 +1,7 @@
 #include "recording_window.h"
 
+#include <thread>
+
 namespace talmir::gentest {
 
 void RecordingWindow::pressModeButton(std::int32_t mode) {
@@ -14,10 +16,21 @@ void RecordingWindow::setToolPanelEnabled(bool enabled) {
 
 void RecordingWindow::selectAndFocusSeries() { log.push_back("select"); }
 
-void RecordingWindow::showError(std::string_view text, std::string_view caption) {
+void RecordingWindow::showError(std::string_view text, std::string_view caption, std::string_view detail) {
   errors.emplace_back(text);
+  details.emplace_back(detail);
   log.push_back("error " + std::string(text) + " / " + std::string(caption));
   if (whileErrorShown) whileErrorShown();
+}
+
+}  // namespace talmir::gentest
+
+namespace talmir::gentest {
+
+bool RecordingWindow::keepAlive(std::chrono::milliseconds period) {
+  ++keptAlive;
+  std::this_thread::sleep_for(period);
+  return !closeRequested();
 }
 
 }  // namespace talmir::gentest

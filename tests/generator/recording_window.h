@@ -3,6 +3,7 @@
 // the test puts in them, and everything the handlers do to the window is
 // recorded. Main thread only, like the window it stands for.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +20,6 @@ class RecordingWindow final : public generator::GenerationWindow {
   std::string port = "COM3";
   std::string divisor = "00001";
   std::string series = "5";
-  int position = 5;
   bool dtr = false;
   bool rts = false;
 
@@ -28,8 +28,13 @@ class RecordingWindow final : public generator::GenerationWindow {
   bool panelEnabled = true;
   std::vector<std::string> log;     // "press 3", "panel 0", "select", "error <text>"
   std::vector<std::string> errors;  // the texts of the error boxes
+  std::vector<std::string> details;  // what each box showed beneath its text
   // Runs inside the error box, as the user's wait there would.
   std::function<void()> whileErrorShown;
+  // How often a handler let the window live while it waited, and what the
+  // window answers: by default it sleeps the period and stays open.
+  int keptAlive = 0;
+  std::function<bool()> closeRequested = [] { return false; };
 
   // A user's click on the button of `mode`: shows it pressed before its
   // handler runs.
@@ -38,13 +43,13 @@ class RecordingWindow final : public generator::GenerationWindow {
   std::string portName() const override { return port; }
   std::string divisorText() const override { return divisor; }
   std::string seriesText() const override { return series; }
-  int seriesPosition() const override { return position; }
   bool dtrTicked() const override { return dtr; }
   bool rtsTicked() const override { return rts; }
   void pressModeButton(std::int32_t mode) override;
   void setToolPanelEnabled(bool enabled) override;
   void selectAndFocusSeries() override;
-  void showError(std::string_view text, std::string_view caption) override;
+  void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
+  bool keepAlive(std::chrono::milliseconds period) override;
 };
 
 }  // namespace talmir::gentest

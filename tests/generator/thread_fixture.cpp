@@ -19,12 +19,6 @@ ThreadTest::~ThreadTest() {
   platform::installPorts(nullptr);
 }
 
-std::vector<std::string> ThreadTest::PortCalls() const {
-  std::vector<std::string> calls = ports.calls();
-  std::erase_if(calls, [](const std::string& call) { return call.rfind("purge 1 ", 0) == 0; });
-  return calls;
-}
-
 int ThreadTest::ClosedCalls() const {
   const std::vector<std::string> calls = ports.calls();
   return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const std::string& call) {

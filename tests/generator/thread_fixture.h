@@ -19,8 +19,6 @@ class ThreadTest : public ::testing::Test, protected GeneratorRig {
   ThreadTest();
   ~ThreadTest() override;
 
-  // The port log without the aborts Suspend makes of a call in flight.
-  std::vector<std::string> PortCalls() const;
   // Calls in the log that reached no open port.
   int ClosedCalls() const;
   // Runs posted calls until `done`, for at most 10 s.

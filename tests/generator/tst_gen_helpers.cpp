@@ -137,24 +137,5 @@ TEST(PacerModel, LateWriteStartsAfreshFromItsOwnTime) {
   EXPECT_EQ(pacer.Queued(late), 16);
 }
 
-TEST(PacerModel, DriverQueueBehindModelDelaysNextWrite) {
-  const Clock::time_point t0{};
-  StreamPacer pacer(9600, t0);
-  pacer.Written(16, t0);
-  const Clock::time_point later = t0 + milliseconds(12);  // the model has 5 left
-  ASSERT_EQ(pacer.FramesDue(later), 11);
-  pacer.QueueReport(14, later);  // flow control held the line
-  EXPECT_EQ(pacer.Queued(later), 14);
-  EXPECT_EQ(pacer.FramesDue(later), 0);
-}
-
-TEST(PacerModel, DriverQueueShorterThanModelIsIgnored) {
-  const Clock::time_point t0{};
-  StreamPacer pacer(9600, t0);
-  pacer.Written(16, t0);
-  pacer.QueueReport(0, t0);  // a pseudo-terminal reports no queue
-  EXPECT_EQ(pacer.Queued(t0), 16);
-}
-
 }  // namespace
 }  // namespace talmir::generator

@@ -46,7 +46,6 @@ class SeriesRun : public ThreadTest, public ::testing::WithParamInterface<Series
 TEST_P(SeriesRun, WritesItsFramesOnceThenStops) {
   const int frames = GetParam().frames;
   window.series = std::to_string(frames);
-  window.position = frames;
   Pattern = 0x3C;
   control->SeriesGenBtnClick();
   ASSERT_TRUE(PumpUntil(Idle));
@@ -54,9 +53,9 @@ TEST_P(SeriesRun, WritesItsFramesOnceThenStops) {
   EXPECT_EQ(ports.written("COM3"), Bytes(static_cast<std::size_t>(frames), 0x3C));
   const std::string write = "write " + std::to_string(frames) + " COM3";
   // The start's own calls end with the RTS line.
-  EXPECT_EQ(After(PortCalls(), "escape ClrRts COM3"),
+  EXPECT_EQ(After(ports.calls(), "escape ClrRts COM3"),
             (Calls{"getSettings COM3", "purge 5 COM3", write, "setEventMask 4 COM3", "waitEvent COM3",
-                   "purge 5 COM3", "close COM3"}));
+                   "watch COM3", "purge 5 COM3", "close COM3"}));
   EXPECT_EQ(seriesDone, 1);
   EXPECT_EQ(window.pressed, gmIdle);
   EXPECT_TRUE(window.panelEnabled);
@@ -73,6 +72,8 @@ TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
   control->ContGenBtnClick();
   ASSERT_TRUE(Eventually([&] { return ports.written("COM3").size() >= 64; }));
   Pattern = 0xA5;
+  // A paced stream cannot take back what it wrote: it only goes on with the new pattern.
+  worker->PatternChanged();
   ASSERT_TRUE(Eventually([&] { return ports.written("COM3").back() == 0xA5; }));
   control->StopGenBtnClick();
 
@@ -80,7 +81,7 @@ TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
   const auto change = std::find(bytes.begin(), bytes.end(), 0xA5);
   EXPECT_TRUE(std::all_of(bytes.begin(), change, [](std::uint8_t b) { return b == 0x55; }));
   EXPECT_TRUE(std::all_of(change, bytes.end(), [](std::uint8_t b) { return b == 0xA5; }));
-  const Calls calls = PortCalls();
+  const Calls calls = ports.calls();
   for (const std::string& call : calls) {
     if (call.rfind("write ", 0) == 0) {
       EXPECT_LE(std::stoi(call.substr(6)), 16) << call;
@@ -94,25 +95,47 @@ TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
   EXPECT_EQ(portFailed, 0);
 }
 
+TEST_F(ThreadTest, DeepStreamReplacesItsQueueOnPatternChange) {
+  platform::FakePorts::Device counted;
+  counted.queueReported = true;
+  ports.addPort("COM3", counted);
+  control->ContGenBtnClick();
+  ASSERT_TRUE(Eventually([&] { return ports.written("COM3").size() >= 2048; }));
+  const std::size_t mark = ports.calls().size();
+  Pattern = 0xA5;
+  worker->PatternChanged();
+  const Bytes bytes = ports.written("COM3");
+  const Calls calls = ports.calls();
+  const auto purge = std::find(calls.begin() + static_cast<std::ptrdiff_t>(mark), calls.end(), "purge 4 COM3");
+  ASSERT_NE(purge, calls.end());
+  // The queue is cleared and refilled back to back, with the new pattern.
+  ASSERT_NE(purge + 1, calls.end());
+  EXPECT_EQ(*(purge + 1), "write 2048 COM3");
+  ASSERT_GE(bytes.size(), 4096u);
+  EXPECT_TRUE(std::all_of(bytes.end() - 2048, bytes.end(), [](std::uint8_t b) { return b == 0xA5; }));
+  control->StopGenBtnClick();
+  EXPECT_EQ(ClosedCalls(), 0);
+}
+
 TEST_F(ThreadTest, NestedSuspendHoldsUntilLastResume) {
   control->ContGenBtnClick();
   ASSERT_TRUE(Eventually([&] { return ports.written("COM3").size() >= 32; }));
   worker->Suspend();
   worker->Suspend();
-  const std::size_t held = PortCalls().size();
+  const std::size_t held = ports.calls().size();
   worker->Resume();
   // The stream makes a call every millisecond or so when it runs: a quarter
   // of a second without one shows it is held.
-  EXPECT_FALSE(queue.pumpUntil([&] { return PortCalls().size() > held; }, std::chrono::milliseconds(250)));
+  EXPECT_FALSE(queue.pumpUntil([&] { return ports.calls().size() > held; }, std::chrono::milliseconds(250)));
   worker->Resume();
-  EXPECT_TRUE(PumpUntil([&] { return PortCalls().size() > held; }));
+  EXPECT_TRUE(PumpUntil([&] { return ports.calls().size() > held; }));
 }
 
 TEST_F(ThreadTest, SuspendedWorkerStartsNoSeries) {
   worker->Suspend();
   control->SeriesGenBtnClick();
-  const std::size_t held = PortCalls().size();
-  EXPECT_FALSE(queue.pumpUntil([&] { return PortCalls().size() > held; }, std::chrono::milliseconds(250)));
+  const std::size_t held = ports.calls().size();
+  EXPECT_FALSE(queue.pumpUntil([&] { return ports.calls().size() > held; }, std::chrono::milliseconds(250)));
   EXPECT_EQ(GenMode.load(), gmSeries);
   worker->Resume();
   EXPECT_TRUE(PumpUntil(Idle));
@@ -125,26 +148,24 @@ TEST_F(ThreadTest, StopEndsLongSeriesAtLowRateAtOnce) {
   ports.addPort("COM3", blocking);
   window.divisor = "65535";  // 1 baud: 9999 frames would take 28 hours
   window.series = "9999";
-  window.position = 9999;
   control->SeriesGenBtnClick();
-  ports.waitForBlockedWrite();
+  ASSERT_TRUE(ports.waitForBlockedWrite());
   control->StopGenBtnClick();
   EXPECT_TRUE(Idle());
   EXPECT_EQ(ports.openCount(), 0);
-  // The aborted series still hands over, and that finds it stopped.
-  ASSERT_TRUE(PumpUntil([&] { return seriesDone == 1; }));
-  EXPECT_TRUE(window.errors.empty());
-  EXPECT_EQ(portFailed, 0);
-  EXPECT_EQ(ClosedCalls(), 0);
 
-  // The next series starts afresh (at a rate where it ends soon).
+  // The next series starts afresh (at a rate where it ends soon); the one
+  // stopped hands nothing over, Stop having ended it.
   ports.updatePort("COM3", platform::FakePorts::Device());
   window.divisor = "00001";
   window.series = "3";
-  window.position = 3;
   control->SeriesGenBtnClick();
   ASSERT_TRUE(PumpUntil(Idle));
   EXPECT_EQ(ports.written("COM3"), Bytes(3, 0x55));
+  EXPECT_EQ(seriesDone, 1);
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(portFailed, 0);
+  EXPECT_EQ(ClosedCalls(), 0);
 }
 
 TEST_F(ThreadTest, StopOfBlockedStreamIsNoPortFailure) {
@@ -152,7 +173,7 @@ TEST_F(ThreadTest, StopOfBlockedStreamIsNoPortFailure) {
   blocking.blockWrites = true;
   ports.addPort("COM3", blocking);
   control->ContGenBtnClick();
-  ports.waitForBlockedWrite();
+  ASSERT_TRUE(ports.waitForBlockedWrite());
   control->StopGenBtnClick();
   // A series afterwards runs only once the worker is past the aborted write.
   ports.updatePort("COM3", platform::FakePorts::Device());
@@ -180,13 +201,14 @@ TEST_F(ThreadTest, StreamMovesToNewPort) {
 struct FailureCase {
   const char* name;
   bool series;
+  void (*breakPort)(platform::FakePorts::Device&);
 };
 
 class DeadPort : public ThreadTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DeadPort, StopsAndTellsWithoutRetrying) {
   platform::FakePorts::Device dead;
-  dead.failWrites = true;
+  GetParam().breakPort(dead);
   ports.addPort("COM3", dead);
   if (GetParam().series) {
     control->SeriesGenBtnClick();
@@ -199,7 +221,7 @@ TEST_P(DeadPort, StopsAndTellsWithoutRetrying) {
   EXPECT_EQ(window.pressed, gmIdle);
   EXPECT_TRUE(window.panelEnabled);
   EXPECT_EQ(ports.openCount(), 0);
-  const Calls calls = PortCalls();
+  const Calls calls = ports.calls();
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const std::string& c) { return c.rfind("write ", 0) == 0; }),
             1);
@@ -207,8 +229,17 @@ TEST_P(DeadPort, StopsAndTellsWithoutRetrying) {
   EXPECT_EQ(ClosedCalls(), 0);
 }
 
+void FailWrites(platform::FakePorts::Device& d) { d.failWrites = true; }
+// Unplugged while the series drains: after its write, the port fails the
+// wait for the transmitter, or hangs up during the frames' line time.
+void FailWaitEvent(platform::FakePorts::Device& d) { d.failWaitEvent = true; }
+void FailWatch(platform::FakePorts::Device& d) { d.failWatch = true; }
+
 INSTANTIATE_TEST_SUITE_P(Cases, DeadPort,
-                         ::testing::Values(FailureCase{"Stream", false}, FailureCase{"Series", true}),
+                         ::testing::Values(FailureCase{"StreamWrite", false, FailWrites},
+                                           FailureCase{"SeriesWrite", true, FailWrites},
+                                           FailureCase{"SeriesTransmitterWait", true, FailWaitEvent},
+                                           FailureCase{"SeriesLineTime", true, FailWatch}),
                          CaseName());
 
 // ---- The release at close ------------------------------------------------
@@ -234,7 +265,7 @@ TEST_P(Release, ReturnsAndLeavesNothingBehind) {
       blocking.blockWrites = true;
       ports.addPort("COM3", blocking);
       control->SeriesGenBtnClick();
-      ports.waitForBlockedWrite();
+      ASSERT_TRUE(ports.waitForBlockedWrite());
       break;
     }
     case Doing::WaitingForMain:

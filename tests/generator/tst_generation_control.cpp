@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +82,16 @@ const StartCase kStarts[] = {
        p.addPort("COM3", d);
      },
      gmSingle, gmIdle, gmIdle, true, {}, {"panel 0", "panel 1", kNoSend, "press 0"}, true},
+    // The driver took the byte, but flow control holds it in the queue: it
+    // has not left, so the frame was not sent.
+    {"SingleHeldQueueGivesUp",
+     [](RecordingWindow&, platform::FakePorts& p) {
+       platform::FakePorts::Device d;
+       d.queueReported = true;
+       d.heldQueue = 1;
+       p.addPort("COM3", d);
+     },
+     gmSingle, gmIdle, gmIdle, true, {}, {"panel 0", "panel 1", kNoSend, "press 0"}, true},
     {"SingleStatusFailureGivesUp",
      [](RecordingWindow&, platform::FakePorts& p) {
        platform::FakePorts::Device d;
@@ -97,22 +109,29 @@ const StartCase kStarts[] = {
           {"purge 5 COM3", "transmitChar 0x55 COM3", "status COM3"}),
      {"panel 0", "panel 1"}, true},
     {"ContinuousAnnouncesRun", Nothing, gmContinuous, gmContinuous, gmContinuous, true,
-     Join(PrepareCalls("COM3", "115200"), {"run 1 0"}), {}, true},
+     Join(PrepareCalls("COM3", "115200"), {"run 1 mode 3 0"}), {}, true},
     {"ContinuousDivisor12Is9600", [](RecordingWindow& w, platform::FakePorts&) { w.divisor = "00012"; },
-     gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "9600"), {"run 1 0"}),
+     gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "9600"), {"run 1 mode 3 0"}),
      {}, true},
     {"ContinuousDivisor7Truncates", [](RecordingWindow& w, platform::FakePorts&) { w.divisor = "00007"; },
-     gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "16457"), {"run 1 0"}),
+     gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "16457"), {"run 1 mode 3 0"}),
      {}, true},
     {"ContinuousDivisor65535Is1", [](RecordingWindow& w, platform::FakePorts&) { w.divisor = "65535"; },
-     gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "1"), {"run 1 0"}), {},
+     gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "1"), {"run 1 mode 3 0"}), {},
      true},
     {"SeriesLocksPanelAndHandsLength",
-     [](RecordingWindow& w, platform::FakePorts&) { w.series = "7", w.position = 7; }, gmSeries, gmSeries,
-     gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 7"}), {"panel 0"}, true},
-    {"SeriesNegativeTextSendsPosition",
-     [](RecordingWindow& w, platform::FakePorts&) { w.series = "-3", w.position = 12; }, gmSeries,
-     gmSeries, gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 12"}), {"panel 0"}, true},
+     [](RecordingWindow& w, platform::FakePorts&) { w.series = "7"; }, gmSeries, gmSeries,
+     gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 mode 2 7"}), {"panel 0"}, true},
+    {"SeriesPlusSignSendsItsNumber",
+     [](RecordingWindow& w, platform::FakePorts&) { w.series = "+5"; }, gmSeries, gmSeries,
+     gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 mode 2 5"}), {"panel 0"}, true},
+    {"SeriesLongestSendsIt",
+     [](RecordingWindow& w, platform::FakePorts&) { w.series = "9999"; }, gmSeries, gmSeries,
+     gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 mode 2 9999"}), {"panel 0"}, true},
+    {"SeriesNegativePointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "-5"; },
+     gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
+    {"SeriesBeyondBufferPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "10000"; },
+     gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
     {"SeriesZeroPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "0"; },
      gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
     {"SeriesEmptyPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = ""; },
@@ -138,7 +157,10 @@ class StartFromIdle : public ControlTest, public ::testing::WithParamInterface<S
 TEST_P(StartFromIdle, PortCallsModeAndWindow) {
   const StartCase& c = GetParam();
   c.setup(window, ports);
-  control.setSingleFrameLimit(std::chrono::milliseconds(20));
+  // A frame that never leaves is given up quickly; one that leaves keeps the
+  // whole bound, so a slow machine cannot fail it.
+  const bool givesUp = std::find(c.windowLog.begin(), c.windowLog.end(), kNoSend) != c.windowLog.end();
+  if (givesUp) control.setSingleFrameLimit(std::chrono::milliseconds(20));
   ports.clearCalls();
   window.userClick(c.button);
   Click(control, c.button);
@@ -165,6 +187,50 @@ TEST_P(StartFromIdle, PortCallsModeAndWindow) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartFromIdle, ::testing::ValuesIn(kStarts),
                          CaseName());
 
+// ---- Why a port failed -----------------------------------------------------
+
+struct ReasonCase {
+  const char* name;
+  std::function<void(RecordingWindow&, platform::FakePorts&)> setup;
+  std::vector<std::string> says;  // what the box shows beneath its text
+};
+
+const ReasonCase kReasons[] = {
+    {"PermissionDeniedNamesDialoutGroup",
+     [](RecordingWindow&, platform::FakePorts& p) {
+       platform::FakePorts::Device d;
+       d.openError = EACCES;
+       p.addPort("COM3", d);
+     },
+     {"Permission denied", "dialout"}},
+    {"BusyNamesAnotherProgram", [](RecordingWindow&, platform::FakePorts& p) { p.holdElsewhere("COM3", true); },
+     {"Device or resource busy", "Another program"}},
+    {"MissingDevice", [](RecordingWindow& w, platform::FakePorts&) { w.port = "COM9"; },
+     {"No such file or directory"}},
+};
+
+class FailureReason : public ControlTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(FailureReason, ShownBeneathTheText) {
+  GetParam().setup(window, ports);
+  control.ContGenBtnClick();
+  ASSERT_EQ(window.errors, (Calls{std::string(generator::kCantOpenPort)}));
+  for (const std::string& part : GetParam().says) {
+    EXPECT_NE(window.details.at(0).find(part), std::string::npos) << window.details.at(0);
+  }
+}
+
+TEST_F(ControlTest, PortChangeTellsWhyNewPortFailed) {
+  StartStream();
+  ports.holdElsewhere("COM5", true);
+  window.port = "COM5";
+  control.GenPortChange();
+  ASSERT_EQ(window.errors, (Calls{std::string(generator::kCantOpenPort)}));
+  EXPECT_NE(window.details.at(0).find("busy"), std::string::npos) << window.details.at(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailureReason, ::testing::ValuesIn(kReasons), CaseName());
+
 // ---- Clicks while a mode runs ----------------------------------------------
 
 struct BusyCase {
@@ -180,7 +246,9 @@ const BusyCase kBusy[] = {
     {"ContinuousRefusesSingle", gmContinuous, gmSingle, "5", {"press 3"}, gmContinuous},
     {"ContinuousRefusesSeries", gmContinuous, gmSeries, "5", {"press 3"}, gmContinuous},
     {"ContinuousOwnButtonChangesNothing", gmContinuous, gmContinuous, "5", {"press 3"}, gmContinuous},
-    {"ContinuousGoesOnAfterSeriesZero", gmContinuous, gmSeries, "0", {"select", "press 0"}, gmIdle},
+    // A refused length points at the field and leaves the stream's button down.
+    {"ContinuousGoesOnAfterSeriesZero", gmContinuous, gmSeries, "0", {"select", "press 3"}, gmContinuous},
+    {"ContinuousGoesOnAfterSeriesNegative", gmContinuous, gmSeries, "-5", {"select", "press 3"}, gmContinuous},
     {"SeriesRefusesContinuous", gmSeries, gmContinuous, "5", {"press 2"}, gmSeries},
     {"SeriesRefusesSingle", gmSeries, gmSingle, "5", {"press 2"}, gmSeries},
     {"SeriesOwnButtonChangesNothing", gmSeries, gmSeries, "5", {"press 2"}, gmSeries},
@@ -226,7 +294,7 @@ TEST_F(ControlTest, StopEndsStreamWithWorkerHeldAroundPurgeAndClose) {
   StartStream();
   window.userClick(gmIdle);
   control.StopGenBtnClick();
-  EXPECT_EQ(ports.calls(), (Calls{"suspend", "purge 5 COM3", "close COM3", "resume"}));
+  EXPECT_EQ(ports.calls(), (Calls{"end run", "purge 5 COM3", "suspend", "close COM3", "resume"}));
   EXPECT_EQ(GenMode.load(), gmIdle);
   EXPECT_EQ(window.log, (Calls{"press 0", "panel 1"}));
   EXPECT_FALSE(PortOpen());
@@ -291,20 +359,26 @@ struct ChangeCase {
   Calls windowLog;
   std::int32_t mode;
   std::string openPort;  // the port open afterwards, empty for none
+  bool ticked = false;   // both line boxes ticked
 };
 
 const ChangeCase kChanges[] = {
+    // The new port gets the lines the boxes show: opening raised both.
     {"StreamMovesToNewPort", true, "COM5",
      {"suspend", "purge 5 COM3", "close COM3", "open COM5", "getSettings COM5", "setSettings 9600 8N1 COM5",
-      "getSettings COM5", "setSettings 9600 8N1 COM5", "resume"},
+      "getSettings COM5", "setSettings 9600 8N1 COM5", "escape ClrDtr COM5", "escape ClrRts COM5", "resume"},
      {}, gmContinuous, "COM5"},
-    {"StreamStopsWhenNewPortCantOpen", true, "COM9",
-     {"suspend", "purge 5 COM3", "close COM3", "open COM9", "suspend", "resume", "resume"},
-     {kCantOpen, "press 0", "panel 1", "press 0"}, gmIdle, ""},
-    {"IdleOpenPortMovesWithoutLines", false, "COM5",
+    {"StreamMovesWithLinesTicked", true, "COM5",
      {"suspend", "purge 5 COM3", "close COM3", "open COM5", "getSettings COM5", "setSettings 9600 8N1 COM5",
-      "getSettings COM5", "setSettings 9600 8N1 COM5", "resume"},
-     {}, gmIdle, "COM5"},
+      "getSettings COM5", "setSettings 9600 8N1 COM5", "escape SetDtr COM5", "escape SetRts COM5", "resume"},
+     {}, gmContinuous, "COM5", true},
+    {"StreamStopsWhenNewPortCantOpen", true, "COM9",
+     {"suspend", "purge 5 COM3", "close COM3", "open COM9", "end run", "suspend", "resume", "resume"},
+     {kCantOpen, "press 0", "panel 1", "press 0"}, gmIdle, ""},
+    {"IdleOpenPortMovesWithLines", false, "COM5",
+     {"suspend", "purge 5 COM3", "close COM3", "open COM5", "getSettings COM5", "setSettings 9600 8N1 COM5",
+      "getSettings COM5", "setSettings 9600 8N1 COM5", "escape SetDtr COM5", "escape SetRts COM5", "resume"},
+     {}, gmIdle, "COM5", true},
     {"IdleOpenPortCantOpenLeavesNone", false, "COM9",
      {"suspend", "purge 5 COM3", "close COM3", "open COM9", "resume"}, {kCantOpen, "press 0"}, gmIdle, ""},
 };
@@ -322,6 +396,7 @@ TEST_P(PortChange, MovesOrStops) {
     window.log.clear();
   }
   window.port = c.target;
+  window.dtr = window.rts = c.ticked;
   control.GenPortChange();
   EXPECT_EQ(ports.calls(), c.calls);
   EXPECT_EQ(window.log, c.windowLog);
@@ -435,7 +510,7 @@ TEST_F(ControlTest, PortFailedStopsAndTellsWhy) {
   std::int32_t modeDuringBox = -1;
   window.whileErrorShown = [&] { modeDuringBox = GenMode.load(); };
   control.PortFailed(worker.runs.back().first);
-  EXPECT_EQ(ports.calls(), (Calls{"suspend", "purge 5 COM3", "close COM3", "resume"}));
+  EXPECT_EQ(ports.calls(), (Calls{"end run", "purge 5 COM3", "suspend", "close COM3", "resume"}));
   EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortWriteFailed)}));
   EXPECT_EQ(modeDuringBox, gmIdle);  // stopped before the box waits for the user
   EXPECT_EQ(window.pressed, gmIdle);

@@ -91,7 +91,8 @@ class RandomEvents : public ControlTest, public ::testing::WithParamInterface<un
         if (button == gmContinuous) control.ContGenBtnClick();
         if (button == gmSeries) control.SeriesGenBtnClick();
         if (button == gmSeries && window.series == "0") {
-          model.pressed = gmIdle;
+          // The refused length leaves the running mode's button down.
+          model.pressed = model.mode;
         } else {
           ModelStart(button);
         }

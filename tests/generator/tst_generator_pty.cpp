@@ -46,7 +46,6 @@ class PtySeries : public PtyLine, public ::testing::WithParamInterface<SeriesCas
 TEST_P(PtySeries, ArrivesAsExactlyItsFrames) {
   const SeriesCase& c = GetParam();
   window.series = std::to_string(c.frames);
-  window.position = c.frames;
   window.divisor = c.divisor;
   Pattern = 0x0A;  // a newline: raw output must not turn it into two bytes
   const auto frames = static_cast<std::size_t>(c.frames);

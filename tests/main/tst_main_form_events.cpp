@@ -233,7 +233,7 @@ void MainFormEvents::lockedPanelTakesNoInput() {
   QVERIFY(shown.exposed);
   typeInto(shown.ui().SeriesEdit, QStringLiteral("100"));
   QTest::mouseClick(shown.ui().SeriesGenBtn, Qt::LeftButton);
-  shown.ports.waitForBlockedWrite();
+  QVERIFY(shown.ports.waitForBlockedWrite());
   QVERIFY(!shown.ui().ToolPanel->isEnabled());
 
   QTest::mouseClick(shown.ui().Bit0, Qt::LeftButton);
@@ -435,7 +435,7 @@ void MainFormEvents::closingStopsAndReleasesTheWorker() {
   QVERIFY(shown.exposed);
   typeInto(shown.ui().SeriesEdit, QStringLiteral("9999"));
   QTest::mouseClick(shown.form->findChild<QAbstractButton*>(mode), Qt::LeftButton);
-  if (stuck.blockWrites) shown.ports.waitForBlockedWrite();
+  if (stuck.blockWrites) QVERIFY(shown.ports.waitForBlockedWrite());
   QVERIFY(shown.form->close());
   QVERIFY(!shown.form->workerRunning());
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);

@@ -98,7 +98,10 @@ void MainFormLine::seriesSendsExactlyItsFrames() {
                       Qt::LeftButton);
   }
   typeInto(line.ui().SeriesEdit, frames);
+  const std::uint32_t before = line.com3.masterBaud();
   QTest::mouseClick(line.ui().SeriesGenBtn, Qt::LeftButton);
+  // The series hands over to Stop through the event loop, which has not run yet.
+  QCOMPARE(line.com3.masterBaud(), static_cast<std::uint32_t>(baud));
   const std::size_t count = frames.toULong();
   QCOMPARE(line.com3.readMaster(count), Bytes(count, static_cast<std::uint8_t>(byte)));
   // The series ends once its frames have had the time to leave at the rate.
@@ -107,7 +110,8 @@ void MainFormLine::seriesSendsExactlyItsFrames() {
   QCOMPARE(talmir::serial::PortHandle.load(), talmir::platform::kNoHandle);
   // The port is closed: whatever the line still held has arrived by now.
   QCOMPARE(line.com3.readMaster(1, std::chrono::milliseconds(200)), Bytes{});
-  QCOMPARE(line.com3.masterBaud(), static_cast<std::uint32_t>(baud));
+  // Closed, the port has the settings it had before the series.
+  QCOMPARE(line.com3.masterBaud(), before);
 }
 
 void MainFormLine::cellClickDuringStreamChangesTheLine() {

@@ -1,24 +1,25 @@
-// The POSIX port layer on pseudo-terminals: what opens, how the port is set
-// up, what reaches the line, and handles that are no longer valid.
+// The POSIX port layer on pseudo-terminals: how the port is set up and what
+// close gives back, what reaches the line, and handles that are no longer
+// valid. Who may open a port is in tst_port_claims.cpp.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
-#include <algorithm>
+#include <stop_token>
 
-#include "tests/support/port_holder.h"
+#include "tests/generator/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
 
-namespace fs = std::filesystem;
 using namespace talmir::platform;
+using talmir::gentest::CaseName;
 using talmir::testsupport::mapItem;
-using talmir::testsupport::PortHolder;
 using talmir::testsupport::PortsEnv;
 using talmir::testsupport::PtyPair;
+using talmir::testsupport::TermiosState;
 
 namespace {
 
@@ -29,8 +30,9 @@ class PtyPort : public testing::Test {
   PosixPorts& api = env.ports();
 
   Handle openCom3() {
-    const Handle h = api.open("COM3");
-    EXPECT_NE(h, kNoHandle) << PosixPorts::lastErrorText();
+    int error = 0;
+    const Handle h = api.open("COM3", error);
+    EXPECT_NE(h, kNoHandle) << std::strerror(error);
     return h;
   }
   // Writes on another thread while this one reads, so writes larger than the
@@ -38,7 +40,8 @@ class PtyPort : public testing::Test {
   std::vector<std::uint8_t> sendAndReceive(Handle h, const std::vector<std::uint8_t>& bytes) {
     auto sent = std::async(std::launch::async, [&] {
       std::uint32_t written = 0;
-      const bool ok = api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
+      const bool ok =
+          api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, {});
       return ok && written == bytes.size();
     });
     auto got = pty.readMaster(bytes.size());
@@ -70,6 +73,106 @@ TEST_F(PtyPort, OpenedPortIsRaw) {
   api.close(h);
 }
 
+std::vector<std::uint8_t> allByteValues(std::size_t repeat) {
+  std::vector<std::uint8_t> v(256 * repeat);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i);
+  return v;
+}
+
+struct RawCase {
+  const char* name;
+  bool hardwareFlow;
+};
+
+class RawSetUp : public PtyPort, public testing::WithParamInterface<RawCase> {};
+
+TEST_P(RawSetUp, EndsProcessingAndSoftwareFlowAndKeepsHardwareFlow) {
+  pty.cookSlave(19200, GetParam().hardwareFlow);
+  const Handle h = openCom3();
+  const auto s = pty.slaveSettings();
+  EXPECT_FALSE(s.outputProcessing);
+  EXPECT_FALSE(s.canonical);
+  EXPECT_FALSE(s.echo);
+  EXPECT_FALSE(s.xonOutput);
+  EXPECT_FALSE(s.xonInput);
+  EXPECT_FALSE(s.xonAny);
+  EXPECT_EQ(s.hardwareFlow, GetParam().hardwareFlow);
+  EXPECT_EQ(s.outputBaud, 19200u);
+  api.close(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, RawSetUp,
+                         testing::Values(RawCase{"HardwareFlowOff", false},
+                                         RawCase{"HardwareFlowOn", true}),
+                         CaseName());
+
+// A Linux tty starts with XON/XOFF on, and there an XOFF from the far end
+// stops our output. The port must take it as a byte like any other.
+TEST_F(PtyPort, XoffFromTheFarEndDoesNotHoldTheOutput) {
+  pty.cookSlave(9600, false);
+  const Handle h = openCom3();
+  const auto bytes = allByteValues(128);  // more than the line holds at once
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  std::stop_source stop;
+  auto sent = std::async(std::launch::async, [&] {
+    std::uint32_t written = 0;
+    return api.write(h, bytes.data(), size, written, stop.get_token()) && written == size;
+  });
+  auto got = pty.readMaster(1024);
+  EXPECT_EQ(got.size(), 1024u);
+  const std::uint8_t xoff = 0x13;
+  EXPECT_EQ(::write(pty.masterFd(), &xoff, 1), 1);
+  // Taken as data it is there for the slave to read; taken as flow control
+  // it never is.
+  EXPECT_EQ(pty.readSlave(1), std::vector<std::uint8_t>{xoff});
+  const auto rest = pty.readMaster(bytes.size() - got.size());
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_EQ(got, bytes);
+  // Ends the write should the XOFF have held it, so that the test ends.
+  stop.request_stop();
+  EXPECT_TRUE(sent.get());
+  api.close(h);
+}
+
+// Whatever the port went through while open, close gives the device back
+// every setting it had before.
+struct CloseCase {
+  const char* name;
+  bool hardwareFlow;
+  std::function<void(PortApi&, Handle, const PtyPair&)> use;
+};
+
+class CloseRestores : public PtyPort, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseRestores, TheSettingsTheDeviceHadBeforeOpen) {
+  pty.cookSlave(4800, GetParam().hardwareFlow);
+  const TermiosState before = pty.termiosState();
+  const Handle h = openCom3();
+  // Else nothing would show that anything was put back.
+  ASSERT_NE(pty.termiosState(), before);
+  GetParam().use(api, h, pty);
+  ASSERT_TRUE(api.close(h));
+  EXPECT_EQ(pty.termiosState(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, CloseRestores,
+    testing::Values(
+        CloseCase{"OpenedAndClosed", false, [](PortApi&, Handle, const PtyPair&) {}},
+        CloseCase{"HardwareFlowOn", true, [](PortApi&, Handle, const PtyPair&) {}},
+        CloseCase{"RateAndFramingChanged", false,
+                  [](PortApi& a, Handle h, const PtyPair&) {
+                    ASSERT_TRUE(a.setSettings(h, {115200, 8, Parity::None, true, StopBits::Two}));
+                  }},
+        CloseCase{"LineLeftFull", false,
+                  [](PortApi&, Handle, const PtyPair& pty) { pty.fillBuffer(); }},
+        CloseCase{"CharLeftWaiting", false,
+                  [](PortApi& a, Handle h, const PtyPair& pty) {
+                    pty.fillBuffer();
+                    ASSERT_TRUE(a.transmitChar(h, 0x7E));
+                  }}),
+    CaseName());
+
 TEST_F(PtyPort, SecondOpenOfTheSamePortFails) {
   const Handle h = openCom3();
   EXPECT_EQ(api.open("COM3"), kNoHandle);
@@ -87,83 +190,10 @@ TEST_F(PtyPort, UnmappedNameDoesNotOpen) {
 
 TEST_F(PtyPort, DescribeNamesTheDevice) { EXPECT_EQ(api.describe("COM3"), pty.slavePath()); }
 
-class HeldPort : public testing::TestWithParam<PortHolder::Kind> {};
-
-TEST_P(HeldPort, DoesNotOpenUntilReleased) {
-  PtyPair pty;
-  PortsEnv env(mapItem("COM3", pty.slavePath()));
-  {
-    PortHolder holder(pty.slavePath(), GetParam());
-    EXPECT_EQ(env.ports().open("COM3"), kNoHandle);
-    EXPECT_EQ(PosixPorts::lastError(), EWOULDBLOCK);
-  }
-  // The failed open left nothing behind that would keep the port refused.
-  const Handle h = env.ports().open("COM3");
-  EXPECT_NE(h, kNoHandle);
-  env.ports().close(h);
-}
-
-INSTANTIATE_TEST_SUITE_P(Holders, HeldPort,
-                         testing::Values(PortHolder::Kind::OtherDescription,
-                                         PortHolder::Kind::ChildProcess),
-                         [](const auto& row) { return PortHolder::Name(row.param); });
-
-// Paths that are no terminal must open as no port and stay as they are.
-struct NonTerminalCase {
-  const char* name;
-  std::function<std::string(const fs::path& dir)> make;  // returns the path to map
-};
-
-class NonTerminal : public testing::TestWithParam<NonTerminalCase> {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("talmir-nonterm-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
-
-TEST_P(NonTerminal, OpensAsNoPortAndIsLeftUnchanged) {
-  const std::string path = GetParam().make(dir_);
-  std::error_code ec;
-  const bool regular = fs::is_regular_file(path, ec);
-  const auto sizeBefore = regular ? fs::file_size(path) : 0;
-  PortsEnv env(mapItem("COM1", path));
-  EXPECT_EQ(env.ports().open("COM1"), kNoHandle);
-  if (regular) {
-    EXPECT_EQ(fs::file_size(path), sizeBefore);
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "not a port");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, NonTerminal,
-    testing::Values(NonTerminalCase{"RegularFile",
-                                    [](const fs::path& dir) {
-                                      const auto p = dir / "file";
-                                      std::ofstream(p) << "not a port\n";
-                                      return p.string();
-                                    }},
-                    NonTerminalCase{"DevNull", [](const fs::path&) { return std::string("/dev/null"); }},
-                    NonTerminalCase{"Directory", [](const fs::path& dir) { return dir.string(); }},
-                    NonTerminalCase{"Missing",
-                                    [](const fs::path& dir) { return (dir / "none").string(); }}),
-    [](const auto& row) { return std::string(row.param.name); });
-
 struct BytesCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
 };
-
-std::vector<std::uint8_t> allByteValues(std::size_t repeat) {
-  std::vector<std::uint8_t> v(256 * repeat);
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i);
-  return v;
-}
 
 class BytesOnTheLine : public PtyPort, public testing::WithParamInterface<BytesCase> {};
 
@@ -179,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"ControlCharacters", {0x03, 0x04, 0x11, 0x13, 0x1A, 0x7F, 0xFF}},
                     BytesCase{"AllByteValues", allByteValues(1)},
                     BytesCase{"MoreThanTheBufferHolds", allByteValues(256)}),
-    [](const auto& row) { return std::string(row.param.name); });
+    CaseName());
 
 struct SettingsCase {
   const char* name;
@@ -192,7 +222,7 @@ class SettingsRoundTrip : public PtyPort, public testing::WithParamInterface<Set
 TEST_P(SettingsRoundTrip, ReachTheDeviceAndReadBack) {
   const Handle h = openCom3();
   const auto& c = GetParam();
-  ASSERT_TRUE(api.setSettings(h, c.settings)) << PosixPorts::lastErrorText();
+  ASSERT_TRUE(api.setSettings(h, c.settings));
   PortSettings back;
   ASSERT_TRUE(api.getSettings(h, back));
   EXPECT_EQ(back, c.settings);
@@ -218,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"Rate12345", {12345, 8, Parity::None, false, StopBits::Two}, false, false, false},
         SettingsCase{"Rate115200", {115200, 8, Parity::None, false, StopBits::One}, false, false, false},
         SettingsCase{"Rate1777", {1777, 8, Parity::None, false, StopBits::One}, false, false, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    CaseName());
 
 struct RefusedCase {
   const char* name;
@@ -249,14 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"SevenDataBitsNotKept", {9600, 7, Parity::None, false, StopBits::One}},
                     RefusedCase{"EvenParityNotKept", {9600, 8, Parity::Even, false, StopBits::One}},
                     RefusedCase{"MarkParityNotKept", {9600, 8, Parity::Mark, false, StopBits::One}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST_F(PtyPort, LinesOfAPseudoTerminalFailWithoutHarm) {
   const Handle h = openCom3();
   for (LineFunction f : {LineFunction::SetDtr, LineFunction::ClrDtr, LineFunction::SetRts,
                          LineFunction::ClrRts}) {
     EXPECT_FALSE(api.escape(h, f));
-    EXPECT_EQ(PosixPorts::lastError(), ENOTTY);
   }
   EXPECT_EQ(sendAndReceive(h, {0x55}), std::vector<std::uint8_t>{0x55});
   api.close(h);
@@ -270,6 +299,27 @@ TEST_F(PtyPort, TransmitCharSendsOneByte) {
   EXPECT_FALSE(st.txCharWaiting);
   EXPECT_EQ(st.outQueue, 0u);
   EXPECT_EQ(pty.readMaster(1), std::vector<std::uint8_t>{0xA5});
+  api.close(h);
+}
+
+// A pseudo-terminal counts no queue; whether the far end has room is what
+// tells that the output has gone.
+TEST_F(PtyPort, StatusOfAPseudoTerminal) {
+  const Handle h = openCom3();
+  PortStatus st;
+  ASSERT_TRUE(api.status(h, st));
+  EXPECT_FALSE(st.queueReported);
+  EXPECT_EQ(st.outQueue, 0u);
+  EXPECT_TRUE(st.txEmpty);
+  const std::size_t filled = pty.fillBuffer();
+  ASSERT_TRUE(api.status(h, st));
+  EXPECT_FALSE(st.txEmpty);
+  EXPECT_EQ(pty.readMaster(filled).size(), filled);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    ASSERT_TRUE(api.status(h, st));
+  } while (!st.txEmpty && std::chrono::steady_clock::now() < deadline);
+  EXPECT_TRUE(st.txEmpty);
   api.close(h);
 }
 
@@ -314,10 +364,10 @@ TEST_F(PtyPort, PurgeClearDropsTheWaitingChar) {
 TEST_F(PtyPort, WaitEventNeedsAnArmedMask) {
   const Handle h = openCom3();
   unsigned events = 99;
-  EXPECT_FALSE(api.waitEvent(h, events));
+  EXPECT_FALSE(api.waitEvent(h, events, {}));
   EXPECT_EQ(events, 0u);
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
-  EXPECT_TRUE(api.waitEvent(h, events));
+  EXPECT_TRUE(api.waitEvent(h, events, {}));
   EXPECT_EQ(events, kEventTxEmpty);
   api.close(h);
 }
@@ -329,7 +379,7 @@ TEST_F(PtyPort, AbortBeforeACallDoesNotEndIt) {
   EXPECT_EQ(sendAndReceive(h, {1, 2, 3}), (std::vector<std::uint8_t>{1, 2, 3}));
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
   unsigned events = 0;
-  EXPECT_TRUE(api.waitEvent(h, events));
+  EXPECT_TRUE(api.waitEvent(h, events, {}));
   api.close(h);
 }
 
@@ -349,13 +399,17 @@ const std::vector<StaleCallCase>& staleCalls() {
        }},
       {"Escape", [](PortApi& a, Handle h) { return a.escape(h, LineFunction::SetDtr); }},
       {"SetEventMask", [](PortApi& a, Handle h) { return a.setEventMask(h, kEventTxEmpty); }},
-      {"WaitEvent", [](PortApi& a, Handle h) { unsigned e = 0; return a.waitEvent(h, e); }},
+      {"WaitEvent", [](PortApi& a, Handle h) { unsigned e = 0; return a.waitEvent(h, e, {}); }},
+      {"Watch",
+       [](PortApi& a, Handle h) {
+         return a.watch(h, PortApi::Clock::now() + std::chrono::seconds(1), {});
+       }},
       {"Purge", [](PortApi& a, Handle h) { return a.purge(h, kPurgeTxAbort | kPurgeTxClear); }},
       {"Write",
        [](PortApi& a, Handle h) {
          const std::uint8_t b[3] = {7, 7, 7};
          std::uint32_t n = 99;
-         const bool ok = a.write(h, b, 3, n);
+         const bool ok = a.write(h, b, 3, n, {});
          return ok || n != 0;
        }},
       {"TransmitChar", [](PortApi& a, Handle h) { return a.transmitChar(h, 7); }},
@@ -375,7 +429,6 @@ TEST_P(StaleHandle, ClosedHandleNeverReachesTheNewPort) {
   ASSERT_TRUE(api.setSettings(now, {2400, 8, Parity::None, false, StopBits::One}));
 
   EXPECT_FALSE(GetParam().call(api, old));
-  EXPECT_EQ(PosixPorts::lastError(), EBADF);
 
   EXPECT_EQ(pty.masterBaud(), 2400u);
   EXPECT_EQ(sendAndReceive(now, {0x42}), std::vector<std::uint8_t>{0x42});
@@ -388,6 +441,6 @@ TEST_P(StaleHandle, UnknownHandlesFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, StaleHandle, testing::ValuesIn(staleCalls()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         CaseName());
 
 }  // namespace

@@ -1,15 +1,21 @@
-// Calls that block on one thread, ended by a purge or the close on another:
-// what the worker and the main thread do to one port at the same time.
+// Calls that block on one thread, ended by a purge, a stop or the close on
+// another: what the worker and the main thread do to one port at the same
+// time; and how blocking calls end on their own (their time, a hang-up).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <future>
+#include <stop_token>
 #include <thread>
 
+#include "tests/generator/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
 
 using namespace talmir::platform;
+using talmir::gentest::CaseName;
 using talmir::testsupport::mapItem;
 using talmir::testsupport::PortsEnv;
 using talmir::testsupport::PtyPair;
@@ -18,44 +24,51 @@ namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(10);
 
-enum class Ender { PurgeAbort, PurgeAbortAndClear, Close };
+constexpr auto kFarFuture = std::chrono::hours(1);
+
+enum class Ender { PurgeAbort, PurgeAbortAndClear, Stop, Close };
 
 std::string enderName(const testing::TestParamInfo<Ender>& row) {
   switch (row.param) {
     case Ender::PurgeAbort: return "PurgeAbort";
     case Ender::PurgeAbortAndClear: return "PurgeAbortAndClear";
+    case Ender::Stop: return "Stop";
     case Ender::Close: return "Close";
   }
   return "?";
 }
 
+// Waits until `calls` calls run on `h`, so that what follows happens while
+// they are inside the layer.
+bool waitForCalls(const PosixPorts& api, Handle h, int calls) {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (api.callsInProgress(h) < calls) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 class BlockedCall : public testing::TestWithParam<Ender> {
  protected:
   void SetUp() override {
-    handle = api.open("COM3");
-    ASSERT_NE(handle, kNoHandle) << PosixPorts::lastErrorText();
+    int error = 0;
+    handle = api.open("COM3", error);
+    ASSERT_NE(handle, kNoHandle) << std::strerror(error);
     filled = pty.fillBuffer();
   }
   void TearDown() override {
     if (GetParam() != Ender::Close) api.close(handle);
   }
 
-  // Waits until `calls` calls run on the port, so that what follows happens
-  // while they are inside the layer.
-  bool waitForCalls(int calls) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (api.callsInProgress(handle) < calls) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::yield();
-    }
-    return true;
-  }
+  bool waitForCalls(int calls) { return ::waitForCalls(api, handle, calls); }
   void end() {
     switch (GetParam()) {
       case Ender::PurgeAbort: ASSERT_TRUE(api.purge(handle, kPurgeTxAbort)); break;
       case Ender::PurgeAbortAndClear:
         ASSERT_TRUE(api.purge(handle, kPurgeTxAbort | kPurgeTxClear));
         break;
+      case Ender::Stop: stop.request_stop(); break;
       case Ender::Close: ASSERT_TRUE(api.close(handle)); break;
     }
   }
@@ -65,6 +78,7 @@ class BlockedCall : public testing::TestWithParam<Ender> {
   PosixPorts& api = env.ports();
   Handle handle = kNoHandle;
   std::size_t filled = 0;
+  std::stop_source stop;  // the token of the call under test
 };
 
 struct WriteResult {
@@ -76,7 +90,8 @@ TEST_P(BlockedCall, WriteOnAFullLineEndsPromptly) {
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x55);
   auto result = std::async(std::launch::async, [&] {
     std::uint32_t written = 0;
-    const bool ok = api.write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
+    const bool ok = api.write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                              written, stop.get_token());
     return WriteResult{ok, written};
   });
   ASSERT_TRUE(waitForCalls(1));
@@ -88,18 +103,18 @@ TEST_P(BlockedCall, WriteOnAFullLineEndsPromptly) {
   if (GetParam() == Ender::Close) {
     EXPECT_FALSE(api.getSettings(handle, *std::make_unique<PortSettings>()));
   } else {
-    // The port goes on working: the next write is not ended by the old abort.
-    // A clear may have dropped part of what was queued.
+    // The port goes on working: the next write is not ended by the old abort
+    // or stop. A clear may have dropped part of what was queued.
     const std::size_t queued = filled + r.written;
     const auto left = pty.readMaster(queued, std::chrono::milliseconds(1000)).size();
-    if (GetParam() == Ender::PurgeAbort) {
-      EXPECT_EQ(left, queued);
-    } else {
+    if (GetParam() == Ender::PurgeAbortAndClear) {
       EXPECT_LE(left, queued);
+    } else {
+      EXPECT_EQ(left, queued);
     }
     const std::uint8_t more[2] = {0x0A, 0x0B};
     std::uint32_t written = 0;
-    EXPECT_TRUE(api.write(handle, more, 2, written));
+    EXPECT_TRUE(api.write(handle, more, 2, written, {}));
     EXPECT_EQ(pty.readMaster(2), (std::vector<std::uint8_t>{0x0A, 0x0B}));
   }
 }
@@ -108,7 +123,17 @@ TEST_P(BlockedCall, TransmitterWaitEndsPromptly) {
   ASSERT_TRUE(api.setEventMask(handle, kEventTxEmpty));
   auto result = std::async(std::launch::async, [&] {
     unsigned events = 0;
-    return api.waitEvent(handle, events);
+    return api.waitEvent(handle, events, stop.get_token());
+  });
+  ASSERT_TRUE(waitForCalls(1));
+  end();
+  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_FALSE(result.get());
+}
+
+TEST_P(BlockedCall, WatchEndsPromptly) {
+  auto result = std::async(std::launch::async, [&] {
+    return api.watch(handle, PortApi::Clock::now() + kFarFuture, stop.get_token());
   });
   ASSERT_TRUE(waitForCalls(1));
   end();
@@ -117,7 +142,8 @@ TEST_P(BlockedCall, TransmitterWaitEndsPromptly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Enders, BlockedCall,
-                         testing::Values(Ender::PurgeAbort, Ender::PurgeAbortAndClear, Ender::Close),
+                         testing::Values(Ender::PurgeAbort, Ender::PurgeAbortAndClear, Ender::Stop,
+                                         Ender::Close),
                          enderName);
 
 TEST(TransmitterWait, ReturnsOnceTheFarEndHasTakenTheBytes) {
@@ -130,7 +156,7 @@ TEST(TransmitterWait, ReturnsOnceTheFarEndHasTakenTheBytes) {
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
   auto result = std::async(std::launch::async, [&] {
     unsigned events = 0;
-    const bool ok = api.waitEvent(h, events);
+    const bool ok = api.waitEvent(h, events, {});
     return ok && events == kEventTxEmpty;
   });
   EXPECT_EQ(pty.readMaster(filled).size(), filled);
@@ -151,24 +177,151 @@ TEST(TransmitterWait, OneAbortEndsEveryCallInProgress) {
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
   auto waiter = std::async(std::launch::async, [&] {
     unsigned events = 0;
-    return api.waitEvent(h, events);
+    return api.waitEvent(h, events, {});
   });
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x33);
   auto writer = std::async(std::launch::async, [&] {
     std::uint32_t written = 0;
-    return api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
+    return api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, {});
   });
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (api.callsInProgress(h) < 2 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::yield();
-  }
-  ASSERT_EQ(api.callsInProgress(h), 2);
+  ASSERT_TRUE(waitForCalls(api, h, 2));
   ASSERT_TRUE(api.purge(h, kPurgeTxAbort));
   ASSERT_EQ(waiter.wait_for(kDeadline), std::future_status::ready);
   ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
   EXPECT_FALSE(waiter.get());
   EXPECT_FALSE(writer.get());
   api.close(h);
+}
+
+// The blocking calls of the port, each with the stop token it is given.
+struct BlockingCallCase {
+  const char* name;
+  std::function<bool(PortApi&, Handle, std::stop_token)> call;
+};
+
+const std::vector<BlockingCallCase>& blockingCalls() {
+  static const std::vector<BlockingCallCase> calls = {
+      {"Write",
+       [](PortApi& a, Handle h, std::stop_token stop) {
+         const std::vector<std::uint8_t> bytes(64 * 1024, 0x5A);
+         std::uint32_t written = 0;
+         return a.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, stop);
+       }},
+      {"WaitEvent",
+       [](PortApi& a, Handle h, std::stop_token stop) {
+         unsigned events = 0;
+         return a.setEventMask(h, kEventTxEmpty) && a.waitEvent(h, events, stop);
+       }},
+      {"Watch",
+       [](PortApi& a, Handle h, std::stop_token stop) {
+         return a.watch(h, PortApi::Clock::now() + kFarFuture, stop);
+       }},
+  };
+  return calls;
+}
+
+class PortCall : public testing::TestWithParam<BlockingCallCase> {
+ protected:
+  void SetUp() override {
+    int error = 0;
+    handle = api.open("COM3", error);
+    ASSERT_NE(handle, kNoHandle) << std::strerror(error);
+  }
+  void TearDown() override { api.close(handle); }
+
+  PtyPair pty;
+  PortsEnv env{mapItem("COM3", pty.slavePath())};
+  PosixPorts& api = env.ports();
+  Handle handle = kNoHandle;
+};
+
+// On an idle line that would let each of them go ahead.
+TEST_P(PortCall, StoppedBeforeItBeginsFailsAtOnceAndSendsNothing) {
+  std::stop_source stop;
+  stop.request_stop();
+  auto result = std::async(std::launch::async, [&] { return GetParam().call(api, handle, stop.get_token()); });
+  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_FALSE(result.get());
+  EXPECT_TRUE(pty.readMaster(1, std::chrono::milliseconds(200)).empty());
+}
+
+// The master closed: the call ends on its own, whatever it waits for.
+TEST_P(PortCall, HangUpEndsIt) {
+  pty.fillBuffer();
+  auto result = std::async(std::launch::async, [&] { return GetParam().call(api, handle, {}); });
+  ASSERT_TRUE(waitForCalls(api, handle, 1));
+  pty.hangUp();
+  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_FALSE(result.get());
+  // Once hung up, the next call does not wait either.
+  EXPECT_FALSE(GetParam().call(api, handle, {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PortCall, testing::ValuesIn(blockingCalls()), CaseName());
+
+// A stop belongs to one call: unlike an abort it leaves the port's other
+// calls running.
+TEST(Stop, EndsOnlyTheCallItWasGivenTo) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  PosixPorts& api = env.ports();
+  const Handle h = api.open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  std::stop_source stopped;
+  auto endless = std::async(std::launch::async, [&] {
+    return api.watch(h, PortApi::Clock::now() + kFarFuture, stopped.get_token());
+  });
+  // Returns true at its time unless something ends it first.
+  auto timed = std::async(std::launch::async, [&] {
+    return api.watch(h, PortApi::Clock::now() + std::chrono::seconds(1), {});
+  });
+  ASSERT_TRUE(waitForCalls(api, h, 2));
+  stopped.request_stop();
+  ASSERT_EQ(endless.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_FALSE(endless.get());
+  ASSERT_EQ(timed.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_TRUE(timed.get());
+  api.close(h);
+}
+
+TEST(Watch, ReturnsTrueNoEarlierThanItsTime) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  PosixPorts& api = env.ports();
+  const Handle h = api.open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  for (const auto wait : {std::chrono::microseconds(0), std::chrono::microseconds(300),
+                          std::chrono::microseconds(30000)}) {
+    const auto until = PortApi::Clock::now() + wait;
+    EXPECT_TRUE(api.watch(h, until, {}));
+    EXPECT_GE(PortApi::Clock::now(), until);
+  }
+  api.close(h);
+}
+
+// Output held on a full line: close neither waits for it nor for the write
+// blocked on it, and drops what the line had not taken.
+TEST(CloseOfAFullLine, EndsTheWriteDropsTheOutputAndReturns) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  PosixPorts& api = env.ports();
+  const Handle h = api.open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  const std::size_t filled = pty.fillBuffer();
+  const std::vector<std::uint8_t> bytes(64 * 1024, 0x66);
+  std::uint32_t written = 0;
+  auto writer = std::async(std::launch::async, [&] {
+    return api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, {});
+  });
+  ASSERT_TRUE(waitForCalls(api, h, 1));
+  auto closed = std::async(std::launch::async, [&] { return api.close(h); });
+  ASSERT_EQ(closed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_TRUE(closed.get());
+  ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_FALSE(writer.get());
+  // What had reached the master's read buffer stays; the rest is gone.
+  const std::size_t queued = filled + written;
+  EXPECT_LT(pty.readMaster(queued, std::chrono::milliseconds(1000)).size(), queued);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class EditorFixture {
   generator::GenerationControl generation{generationWindow, worker};
   DivisorEditor divisor{field, generation, worker};
   FakeCells cells;
-  PatternEditor pattern{cells, divisor};
+  PatternEditor pattern{cells, divisor, worker};
 };
 
 }  // namespace talmir::settings::test

@@ -75,7 +75,7 @@ void FakeDivisorField::pressStopButton() {
   journal_.note("stop pressed");
 }
 
-void FakeDivisorField::showError(std::string_view text, std::string_view caption) {
+void FakeDivisorField::showError(std::string_view text, std::string_view caption, std::string_view) {
   journal_.note("error " + std::string(text) + " | " + std::string(caption));
 }
 

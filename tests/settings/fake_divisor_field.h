@@ -53,7 +53,7 @@ class FakeDivisorField final : public DivisorWindow {
   void setReadout(const std::string& caption) override;
   std::string decimalSeparator() const override { return separator_; }
   void pressStopButton() override;
-  void showError(std::string_view text, std::string_view caption) override;
+  void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
 
  private:
   using Positions = std::array<char, kPositions>;  // ' ' for empty

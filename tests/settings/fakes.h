@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,7 +32,9 @@ class FakeWorker final : public generator::WorkerControl {
     --held_;
     journal_.note("resume");
   }
-  void BeginRun(std::uint64_t, int) override { journal_.note("begin run"); }
+  void BeginRun(std::uint64_t, std::int32_t, int) override { journal_.note("begin run"); }
+  void EndRun() override { journal_.note("end run"); }
+  void PatternChanged() override { journal_.note("pattern changed"); }
 
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
@@ -56,15 +59,15 @@ class FakeGenerationWindow final : public generator::GenerationWindow {
   std::string portName() const override { return "COM3"; }
   std::string divisorText() const override { return field_.divisorText(); }
   std::string seriesText() const override { return "1"; }
-  int seriesPosition() const override { return 1; }
   bool dtrTicked() const override { return false; }
   bool rtsTicked() const override { return false; }
   void pressModeButton(std::int32_t mode) override { journal_.note("mode button " + std::to_string(mode)); }
   void setToolPanelEnabled(bool enabled) override { journal_.note(enabled ? "panel on" : "panel off"); }
   void selectAndFocusSeries() override { journal_.note("focus series"); }
-  void showError(std::string_view text, std::string_view) override {
+  void showError(std::string_view text, std::string_view, std::string_view) override {
     journal_.note("generation error " + std::string(text));
   }
+  bool keepAlive(std::chrono::milliseconds) override { return true; }
 
  private:
   Journal& journal_;

@@ -97,7 +97,9 @@ class DivisorNesting : public testing::TestWithParam<NestingCase> {
   EditorFixture f;
 };
 
-TEST_P(DivisorNesting, EveryRunUpdatesThePortWithTheCorrectedDivisor) {
+// The nested runs that bring the text back into range apply the corrected
+// divisor once; the runs around them find it applied already.
+TEST_P(DivisorNesting, OneUpdateWithTheCorrectedDivisor) {
   const NestingCase& c = GetParam();
   f.field.show(c.start);
   f.openPort();
@@ -118,25 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, DivisorNesting,
     testing::Values(
         NestingCase{"StepInRange", "00012",
-                    [](DivisorEditor& d, bool& a) { d.UpDown1ChangingEx(a, UpDownDirection::Down); }, 2, 10472},
+                    [](DivisorEditor& d, bool& a) { d.UpDown1ChangingEx(a, UpDownDirection::Down); }, 1, 10472},
         NestingCase{"StepBelowLowest", "00001",
-                    [](DivisorEditor& d, bool& a) { d.UpDown1ChangingEx(a, UpDownDirection::Down); }, 3, 115200},
+                    [](DivisorEditor& d, bool& a) { d.UpDown1ChangingEx(a, UpDownDirection::Down); }, 1, 115200},
         NestingCase{"StepAboveHighest", "60000",
-                    [](DivisorEditor& d, bool& a) { d.UpDown10000ChangingEx(a, UpDownDirection::Up); }, 3, 1},
+                    [](DivisorEditor& d, bool& a) { d.UpDown10000ChangingEx(a, UpDownDirection::Up); }, 1, 1},
         NestingCase{"DirectionNone", "00012",
                     [](DivisorEditor& d, bool& a) { d.UpDown10ChangingEx(a, UpDownDirection::None); }, 1, 9600},
         NestingCase{"DirectRun", "00002", [](DivisorEditor& d, bool&) { d.BaudEditChange(); }, 1, 57600}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(DivisorNesting, TypingIntoTheFieldUpdatesOnceOrTwiceWithABound) {
+TEST(DivisorNesting, TypingIntoTheFieldUpdatesOncePerNewDivisor) {
   EditorFixture f;
   f.field.show("00012");
   f.openPort();
   f.field.type(3, '0');  // 00002: one run
   EXPECT_EQ(f.worker.suspends(), 1);
   EXPECT_EQ(f.portRate(), 57600U);
-  f.field.clear(4);  // "0000 ": no number, bound, two runs
-  EXPECT_EQ(f.worker.suspends(), 3);
+  f.field.clear(4);  // "0000 ": no number, bound, two runs, one new divisor
+  EXPECT_EQ(f.worker.suspends(), 2);
   EXPECT_EQ(f.field.shown(), "00001");
   EXPECT_EQ(f.portRate(), 115200U);
 }
@@ -181,8 +183,9 @@ TEST(DivisorRefusal, StreamRunningStopsAfterTheErrorBox) {
 }
 
 // After a single frame the generator is idle with the port open: Stop does
-// nothing, the port keeps its rate, and every run tries again.
-TEST(DivisorRefusal, IdleWithPortOpenRefusesOnEveryRun) {
+// nothing and the port keeps its rate. The refused divisor is tried once;
+// a pattern toggle, which leaves the divisor as it is, tries nothing.
+TEST(DivisorRefusal, IdleWithPortOpenRefusesOncePerNewDivisor) {
   EditorFixture f;
   f.openPort();
   const std::uint32_t former = f.portRate();
@@ -194,19 +197,18 @@ TEST(DivisorRefusal, IdleWithPortOpenRefusesOnEveryRun) {
   bool allowChange = true;
   f.divisor.UpDown1ChangingEx(allowChange, UpDownDirection::Down);  // 00000, bound: three runs
 
-  EXPECT_EQ(f.journal.count("error Bad baud rate | Ошибка"), 3);
-  EXPECT_EQ(f.field.stopPresses(), 3);
-  EXPECT_EQ(f.worker.suspends(), 3);
-  EXPECT_EQ(f.worker.resumes(), 3);
-  EXPECT_EQ(f.worker.maxHeld(), 1);
+  f.pattern.Bit2Click();
+
+  EXPECT_EQ(f.journal.count("error Bad baud rate | Ошибка"), 1);
+  EXPECT_EQ(f.field.stopPresses(), 1);
+  EXPECT_EQ(f.worker.suspends(), 1);
+  EXPECT_EQ(f.worker.resumes(), 1);
   EXPECT_NE(serial::PortHandle.load(), platform::kNoHandle);
   EXPECT_EQ(f.journal.count("close"), 0);
   EXPECT_EQ(f.portRate(), former);
-  // Each refusal: box, then Stop pressed, then the worker let go.
+  // The refusal: box, then Stop pressed, then the worker let go.
   EXPECT_EQ(f.journal.only({"error", "stop pressed", "suspend", "resume"}),
-            (std::vector<std::string>{"suspend", "error Bad baud rate | Ошибка", "stop pressed", "resume",
-                                      "suspend", "error Bad baud rate | Ошибка", "stop pressed", "resume",
-                                      "suspend", "error Bad baud rate | Ошибка", "stop pressed", "resume"}));
+            (std::vector<std::string>{"suspend", "error Bad baud rate | Ошибка", "stop pressed", "resume"}));
 }
 
 }  // namespace

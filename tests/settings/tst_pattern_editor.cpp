@@ -133,14 +133,16 @@ TEST(ToggleReadOut, Bit0Of55KeepsThePeriodAndFollowsThePulses) {
   EXPECT_EQ(f.field.readouts().back(), "46080.000 Гц / 0.087 мс");
 }
 
-TEST(ToggleReadOut, WithAPortOpenTheToggleUpdatesIt) {
+// The divisor is what it was: a toggle refreshes the read-out and tells the
+// worker, and makes no purge (which would cut a stream) and no rate call.
+TEST(ToggleReadOut, WithAPortOpenTheToggleLeavesThePortAlone) {
   EditorFixture f;
   f.field.show("00012");
-  f.openPort();
+  f.divisor.BaudEditChange();
+  f.startStream();
   f.pattern.Bit5Click();
-  EXPECT_EQ(f.journal.only({"readout", "suspend", "purge", "setSettings", "resume"}),
-            (std::vector<std::string>{"readout 3840.000 Гц / 1.042 мс", "suspend", "purge 4 COM3",
-                                      "setSettings 9600 8N1 COM3", "resume"}));
+  EXPECT_EQ(f.journal.only({"readout", "suspend", "purge", "setSettings", "resume", "pattern changed"}),
+            (std::vector<std::string>{"pattern changed", "readout 3840.000 Гц / 1.042 мс"}));
 }
 
 }  // namespace

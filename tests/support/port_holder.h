@@ -1,6 +1,6 @@
 #pragma once
-// A device held open and locked by "another program", so the port layer must
-// refuse it, as long as the object lives.
+// A device held open by "another program", so the port layer must refuse
+// it, as long as the object lives.
 
 #include <string>
 
@@ -9,12 +9,14 @@ namespace talmir::testsupport {
 class PortHolder {
  public:
   enum class Kind {
-    OtherDescription,  // a second open file description in this process
-    ChildProcess,      // a child process that opened it; make it while no
-                       // port is open here, as the child inherits descriptors
+    OtherDescription,      // a second open file description in this process, with the flock
+    ExclusiveDescription,  // one in this process with TIOCEXCL set, no flock
+    ChildProcess,          // a child process that opened it and took the flock
+    PlainChild,            // a child process that merely opened it, as `cat` would
   };
-  // Opens `path` and takes the exclusive lock the port layer takes; throws
-  // std::runtime_error when that fails.
+  // Opens `path` as `kind` says; throws std::runtime_error when that fails.
+  // A child keeps no other descriptor of this process, so it holds nothing
+  // but `path`.
   PortHolder(const std::string& path, Kind kind);
   // Lets go of the device (and ends the child).
   ~PortHolder();
@@ -22,13 +24,12 @@ class PortHolder {
   PortHolder& operator=(const PortHolder&) = delete;
 
   // The kind's name, for the names of test rows.
-  static std::string Name(Kind kind) {
-    return kind == Kind::OtherDescription ? "OtherDescription" : "ChildProcess";
-  }
+  static std::string Name(Kind kind);
 
  private:
-  int fd_ = -1;       // OtherDescription
-  int pid_ = -1;      // ChildProcess
+  Kind kind_;
+  int fd_ = -1;       // the descriptions in this process
+  int pid_ = -1;      // the children
   int release_ = -1;  // closing this pipe end lets the child go
 };
 

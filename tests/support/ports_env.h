@@ -4,8 +4,10 @@
 // For its lifetime TALMIR_PORTS holds `map` (for example
 // "COM3=/dev/pts/4;COM5=/dev/pts/7") and platform::ports() is a fresh
 // PosixPorts that read it; afterwards the former value of TALMIR_PORTS and
-// the default layer are back. Create it on the test's main thread while no
-// other thread uses the layer.
+// the default layer are back. The layer keeps its UUCP lock files in a
+// fresh directory of its own, removed with it, so that no test touches the
+// system's. Create it on the test's main thread while no other thread uses
+// the layer.
 
 #include <memory>
 #include <optional>
@@ -24,9 +26,12 @@ class PortsEnv {
 
   // The layer installed, for calls the PortApi interface does not have.
   platform::PosixPorts& ports() { return *ports_; }
+  // Where the layer looks for lock files and puts its own.
+  const std::string& lockDir() const { return lockDir_; }
 
  private:
   std::optional<std::string> former_;
+  std::string lockDir_;
   std::unique_ptr<platform::PosixPorts> ports_;
 };
 

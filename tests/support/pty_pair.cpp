@@ -9,9 +9,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace talmir::testsupport {
@@ -25,6 +27,29 @@ termios2 readTermios(int fd) {
   termios2 t{};
   if (::ioctl(fd, TCGETS2, &t) != 0) fail("TCGETS2");
   return t;
+}
+
+std::vector<std::uint8_t> readSome(int fd, std::size_t count, std::chrono::milliseconds deadline) {
+  std::vector<std::uint8_t> got;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  std::uint8_t chunk[4096];
+  while (got.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    std::size_t want = std::min(sizeof chunk, count - got.size());
+    ssize_t n = ::read(fd, chunk, want);
+    if (n > 0) {
+      got.insert(got.end(), chunk, chunk + n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    }
+  }
+  return got;
 }
 
 }  // namespace
@@ -53,31 +78,17 @@ PtyPair::PtyPair() {
 
 PtyPair::~PtyPair() {
   ::close(keeper_);
-  ::close(master_);
+  if (master_ >= 0) ::close(master_);
 }
 
 std::vector<std::uint8_t> PtyPair::readMaster(std::size_t count,
                                               std::chrono::milliseconds deadline) const {
-  std::vector<std::uint8_t> got;
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  std::uint8_t chunk[4096];
-  while (got.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{master_, POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    std::size_t want = std::min(sizeof chunk, count - got.size());
-    ssize_t n = ::read(master_, chunk, want);
-    if (n > 0) {
-      got.insert(got.end(), chunk, chunk + n);
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      break;
-    }
-  }
-  return got;
+  return readSome(master_, count, deadline);
+}
+
+std::vector<std::uint8_t> PtyPair::readSlave(std::size_t count,
+                                             std::chrono::milliseconds deadline) const {
+  return readSome(keeper_, count, deadline);
 }
 
 std::uint32_t PtyPair::masterBaud() const { return readTermios(master_).c_ospeed; }
@@ -103,6 +114,10 @@ SlaveSettings PtyPair::slaveSettings() const {
   s.echo = (t.c_lflag & ECHO) != 0;
   s.local = (t.c_cflag & CLOCAL) != 0;
   s.receiver = (t.c_cflag & CREAD) != 0;
+  s.xonOutput = (t.c_iflag & IXON) != 0;
+  s.xonInput = (t.c_iflag & IXOFF) != 0;
+  s.xonAny = (t.c_iflag & IXANY) != 0;
+  s.hardwareFlow = (t.c_cflag & CRTSCTS) != 0;
   return s;
 }
 
@@ -121,6 +136,37 @@ void PtyPair::setSlave(std::uint32_t baud, int dataBits, bool parityEven,
   if (parityEven) t.c_cflag |= PARENB;
   if (twoStopBits) t.c_cflag |= CSTOPB;
   if (::ioctl(keeper_, TCSETS2, &t) != 0) fail("TCSETS2");
+}
+
+TermiosState PtyPair::termiosState() const {
+  const termios2 t = readTermios(master_);
+  return TermiosState{t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_line,
+                      std::vector<std::uint8_t>(std::begin(t.c_cc), std::end(t.c_cc)),
+                      t.c_ispeed, t.c_ospeed};
+}
+
+void PtyPair::cookSlave(std::uint32_t baud, bool hardwareFlow) const {
+  termios2 t = readTermios(keeper_);
+  t.c_iflag |= ICRNL | IXON | IXOFF | IXANY;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ECHO | ECHOE | ECHOK | ICANON | ISIG | IEXTEN;
+  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD | CRTSCTS | CLOCAL);
+  t.c_cflag |= BOTHER | (hardwareFlow ? CRTSCTS : 0);
+  t.c_ospeed = t.c_ispeed = baud;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 5;
+  if (::ioctl(keeper_, TCSETS2, &t) != 0) fail("TCSETS2");
+}
+
+bool PtyPair::slaveExclusive() const {
+  int on = 0;
+  if (::ioctl(keeper_, TIOCGEXCL, &on) != 0) fail("TIOCGEXCL");
+  return on != 0;
+}
+
+void PtyPair::hangUp() {
+  ::close(master_);
+  master_ = -1;
 }
 
 std::size_t PtyPair::fillBuffer() const {

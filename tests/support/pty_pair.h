@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,41 @@ struct SlaveSettings {
   bool echo = false;              // ECHO
   bool local = false;             // CLOCAL
   bool receiver = false;          // CREAD
+  bool xonOutput = false;         // IXON: an XOFF from the far end stops our output
+  bool xonInput = false;          // IXOFF: the slave sends XON/XOFF itself
+  bool xonAny = false;            // IXANY: any byte restarts stopped output
+  bool hardwareFlow = false;      // CRTSCTS
+};
+
+// The slave's whole terminal state, to tell whether anything changed.
+struct TermiosState {
+  std::uint32_t iflag = 0;
+  std::uint32_t oflag = 0;
+  std::uint32_t cflag = 0;
+  std::uint32_t lflag = 0;
+  std::uint8_t line = 0;
+  std::vector<std::uint8_t> cc;
+  std::uint32_t ispeed = 0;
+  std::uint32_t ospeed = 0;
+
+  friend bool operator==(const TermiosState&, const TermiosState&) = default;
+  friend void PrintTo(const TermiosState& t, std::ostream* out) {
+    *out << std::hex << "{iflag 0x" << t.iflag << " oflag 0x" << t.oflag << " cflag 0x" << t.cflag
+         << " lflag 0x" << t.lflag << std::dec << " line " << int(t.line) << " cc";
+    for (auto c : t.cc) *out << ' ' << int(c);
+    *out << " speeds " << t.ispeed << '/' << t.ospeed << '}';
+  }
 };
 
 class PtyPair {
  public:
   // Opens a new pair. Throws std::runtime_error when the system has none.
-  // The pair keeps a descriptor of its own on the slave, so the terminal and
-  // its settings live on between the program's opens and closes.
+  // The pair keeps a descriptor of its own on the slave, opened before any
+  // port is: setSlave and fillBuffer work through it, and a port's TIOCEXCL
+  // refuses later opens to anyone but root. It belongs to the test's own
+  // process, which is the port layer's, so the layer does not count it as
+  // another program with the port open; a program run as a child process
+  // would, so such a program must not be made to open the pair's slave.
   PtyPair();
   ~PtyPair();
   PtyPair(const PtyPair&) = delete;
@@ -51,6 +80,12 @@ class PtyPair {
       std::size_t count,
       std::chrono::milliseconds deadline = std::chrono::milliseconds(10000)) const;
 
+  // Reads what the slave has received from the master, as readMaster does:
+  // the input the port itself never reads.
+  std::vector<std::uint8_t> readSlave(
+      std::size_t count,
+      std::chrono::milliseconds deadline = std::chrono::milliseconds(10000)) const;
+
   // The slave's output rate, read through the master with TCGETS2.
   std::uint32_t masterBaud() const;
   // All of the slave's settings that tests look at.
@@ -58,6 +93,17 @@ class PtyPair {
   // Sets the slave's rate and framing directly (through the master), as
   // another program would have left them: 8 data bits when `dataBits` is 0.
   void setSlave(std::uint32_t baud, int dataBits, bool parityEven, bool twoStopBits) const;
+  // The slave's whole state, read through the master.
+  TermiosState termiosState() const;
+  // Leaves the slave as a program on a cooked terminal would: echo,
+  // canonical input, output processing (ONLCR), XON/XOFF both ways with
+  // IXANY, a read timeout (VMIN 0, VTIME 5), `baud`; CRTSCTS when
+  // `hardwareFlow`.
+  void cookSlave(std::uint32_t baud, bool hardwareFlow) const;
+  // Whether the slave refuses further opens (TIOCEXCL).
+  bool slaveExclusive() const;
+  // Closes the master: the far end goes away and the slave hangs up.
+  void hangUp();
 
   // Writes filler bytes into the slave until the line takes no more, so that
   // a further write to the port blocks until the master reads. Returns the

@@ -1,0 +1,40 @@
+#include "bench/generator/user_path.h"
+
+namespace talmir::bench {
+
+// The window as the two editors see it: the divisor field is the rig's, the
+// read-out and the cells show nothing.
+class UserPath::Editors final : public settings::DivisorWindow, public settings::PatternWindow {
+ public:
+  explicit Editors(gentest::RecordingWindow& window) : window_(window) {}
+
+  std::string divisorText() const override { return window_.divisor; }
+  void setDivisorText(const std::string& text) override { window_.divisor = text; }
+  void setReadout(const std::string&) override {}
+  std::string decimalSeparator() const override { return "."; }
+  void pressStopButton() override { window_.pressModeButton(generator::gmIdle); }
+  void showError(std::string_view text, std::string_view caption, std::string_view detail) override {
+    window_.showError(text, caption, detail);
+  }
+  void SetCellGlyph(int, int) override {}
+
+ private:
+  gentest::RecordingWindow& window_;
+};
+
+UserPath::UserPath()
+    : editors_(std::make_unique<Editors>(window)),
+      divisor_(std::make_unique<settings::DivisorEditor>(*editors_, *control, *worker)),
+      pattern_(std::make_unique<settings::PatternEditor>(*editors_, *divisor_, *worker)) {}
+
+UserPath::~UserPath() {
+  // The editors go before the worker they hold on to.
+  Shut();
+}
+
+void UserPath::SetDivisor(const std::string& divisor) {
+  window.divisor = divisor;
+  divisor_->BaudEditChange();
+}
+
+}  // namespace talmir::bench

@@ -1,0 +1,33 @@
+#pragma once
+// Generation control, the divisor editor and the pattern editor wired to the
+// real worker as the window wires them, so that the benchmark acts as a user
+// does: a start button, a cell click, the Stop button. The caller's thread
+// is the main thread.
+
+#include <memory>
+#include <string>
+
+#include "generator_rig.h"
+#include "settings/divisor_editor.h"
+#include "settings/pattern_editor.h"
+
+namespace talmir::bench {
+
+class UserPath : public gentest::GeneratorRig {
+ public:
+  UserPath();
+  ~UserPath();
+
+  // The divisor field now reads `divisor`, as if typed.
+  void SetDivisor(const std::string& divisor);
+  // A click on the cell of data bit 0.
+  void ClickBit0() { pattern_->Bit0Click(); }
+
+ private:
+  class Editors;
+  std::unique_ptr<Editors> editors_;
+  std::unique_ptr<settings::DivisorEditor> divisor_;
+  std::unique_ptr<settings::PatternEditor> pattern_;
+};
+
+}  // namespace talmir::bench

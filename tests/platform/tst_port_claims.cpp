@@ -1,0 +1,333 @@
+// Who may open a port: the reason a refused open gives, the programs it
+// makes way for (lock files, other openers, flock, TIOCEXCL), and what an
+// open leaves behind, refused or not.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "platform/other_openers.h"
+#include "tests/generator/case_name.h"
+#include "tests/support/port_holder.h"
+#include "tests/support/ports_env.h"
+#include "tests/support/pty_pair.h"
+
+namespace fs = std::filesystem;
+using namespace talmir::platform;
+using talmir::gentest::CaseName;
+using talmir::testsupport::mapItem;
+using talmir::testsupport::PortHolder;
+using talmir::testsupport::PortsEnv;
+using talmir::testsupport::PtyPair;
+using talmir::testsupport::TermiosState;
+
+namespace {
+
+using talmir::gentest::PrintTo;
+
+class TempDir {
+ public:
+  TempDir() : path_((fs::temp_directory_path() / "talmir-claims-XXXXXX").string()) {
+    if (::mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The lock file other programs make for the pair's slave: /dev/pts/N has
+// LCK..pts_N.
+std::string lockPath(const PortsEnv& env, const PtyPair& pty) {
+  std::string name = pty.slavePath().substr(std::strlen("/dev/"));
+  std::replace(name.begin(), name.end(), '/', '_');
+  return env.lockDir() + "/LCK.." + name;
+}
+
+std::string asciiPid(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  return text;
+}
+
+std::string binaryPid(pid_t pid) {
+  const std::int32_t n = pid;
+  return std::string(reinterpret_cast<const char*>(&n), sizeof n);
+}
+
+// A pid that no process has: that of a child already reaped.
+pid_t deadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// Opens that fail, each with its reason.
+struct RefusalCase {
+  const char* name;
+  int error;
+  // What COM1 stands for, made in `dir` or from `pty`; "" leaves it unmapped.
+  std::function<std::string(const fs::path& dir, const PtyPair& pty)> make;
+  bool refusedToRoot = true;
+};
+
+class OpenRefusal : public testing::TestWithParam<RefusalCase> {
+ protected:
+  TempDir dir_;
+  PtyPair pty_;
+};
+
+TEST_P(OpenRefusal, GivesTheReasonAndLeavesThePathAsItWas) {
+  if (!GetParam().refusedToRoot && ::geteuid() == 0) {
+    GTEST_SKIP() << "root opens a device whatever its mode says";
+  }
+  const std::string path = GetParam().make(dir_.path(), pty_);
+  std::error_code ec;
+  const bool regular = fs::is_regular_file(path, ec);
+  const auto sizeBefore = regular ? fs::file_size(path) : 0;
+  PortsEnv env(path.empty() ? "" : mapItem("COM1", path));
+  int error = 0;
+  EXPECT_EQ(env.ports().open("COM1", error), kNoHandle);
+  EXPECT_EQ(error, GetParam().error) << std::strerror(error);
+  if (regular) {
+    EXPECT_EQ(fs::file_size(path), sizeBefore);
+    EXPECT_EQ(readFile(path), "not a port\n");
+  }
+  EXPECT_TRUE(fs::is_empty(env.lockDir()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenRefusal,
+    testing::Values(
+        RefusalCase{"Unmapped", ENOENT, [](const fs::path&, const PtyPair&) { return std::string(); }},
+        RefusalCase{"Missing", ENOENT,
+                    [](const fs::path& dir, const PtyPair&) { return (dir / "none").string(); }},
+        // A by-id link whose adapter has gone.
+        RefusalCase{"DanglingLink", ENOENT,
+                    [](const fs::path& dir, const PtyPair&) {
+                      fs::create_symlink(dir / "gone", dir / "link");
+                      return (dir / "link").string();
+                    }},
+        RefusalCase{"RegularFile", ENOTTY,
+                    [](const fs::path& dir, const PtyPair&) {
+                      writeFile((dir / "file").string(), "not a port\n");
+                      return (dir / "file").string();
+                    }},
+        RefusalCase{"Directory", ENOTTY, [](const fs::path& dir, const PtyPair&) { return dir.string(); }},
+        RefusalCase{"DevNull", ENOTTY,
+                    [](const fs::path&, const PtyPair&) { return std::string("/dev/null"); }},
+        RefusalCase{"UnreadableDevice", EACCES,
+                    [](const fs::path&, const PtyPair& pty) {
+                      fs::permissions(pty.slavePath(), fs::perms::none);
+                      return pty.slavePath();
+                    },
+                    false}),
+    CaseName());
+
+// A lock file another program left for the port; removed with the object.
+struct LockFile {
+  LockFile(std::string p, const std::string& bytes) : path(std::move(p)) { writeFile(path, bytes); }
+  ~LockFile() { ::unlink(path.c_str()); }
+  std::string path;
+};
+
+// Ways another program can hold the port.
+struct HeldCase {
+  const char* name;
+  std::function<std::shared_ptr<void>(const PtyPair&, const PortsEnv&)> hold;
+};
+
+HeldCase byHolder(const char* name, PortHolder::Kind kind) {
+  return {name, [kind](const PtyPair& pty, const PortsEnv&) {
+            return std::make_shared<PortHolder>(pty.slavePath(), kind);
+          }};
+}
+
+HeldCase byLockFile(const char* name, std::function<std::string()> bytes) {
+  return {name, [bytes](const PtyPair& pty, const PortsEnv& env) {
+            return std::make_shared<LockFile>(lockPath(env, pty), bytes());
+          }};
+}
+
+class HeldPort : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldPort, IsRefusedUntouchedUntilReleased) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  pty.cookSlave(4800, false);
+  const TermiosState before = pty.termiosState();
+  {
+    const auto hold = GetParam().hold(pty, env);
+    const bool exclusive = pty.slaveExclusive();
+    const auto lock = readFile(lockPath(env, pty));
+    int error = 0;
+    EXPECT_EQ(env.ports().open("COM3", error), kNoHandle);
+    EXPECT_EQ(error, EBUSY) << std::strerror(error);
+    // Refused before it changed anything: settings, exclusive mode and lock
+    // file are as the holder has them.
+    EXPECT_EQ(pty.termiosState(), before);
+    EXPECT_EQ(pty.slaveExclusive(), exclusive);
+    EXPECT_EQ(readFile(lockPath(env, pty)), lock);
+  }
+  // The failed open left nothing behind that would keep the port refused.
+  const Handle h = env.ports().open("COM3");
+  EXPECT_NE(h, kNoHandle);
+  env.ports().close(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HeldPort,
+    testing::Values(
+        byHolder("OtherDescription", PortHolder::Kind::OtherDescription),
+        // Root's open passes TIOCEXCL; the layer must still see it and refuse.
+        byHolder("ExclusiveDescription", PortHolder::Kind::ExclusiveDescription),
+        byHolder("ChildProcess", PortHolder::Kind::ChildProcess),
+        byHolder("PlainChild", PortHolder::Kind::PlainChild),
+        byLockFile("LockFileOfALiveProcess", [] { return asciiPid(::getppid()); }),
+        byLockFile("LockFileWithABinaryPid", [] { return binaryPid(::getppid()); }),
+        byLockFile("LockFileBeingWritten", [] { return std::string(); })),
+    CaseName());
+
+class OwnLock : public testing::Test {
+ protected:
+  PtyPair pty;
+  PortsEnv env{mapItem("COM3", pty.slavePath())};
+  std::string lock = lockPath(env, pty);
+};
+
+TEST_F(OwnLock, HeldWithOurPidWhileOpen) {
+  const Handle h = env.ports().open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(readFile(lock), asciiPid(::getpid()));
+  ASSERT_TRUE(env.ports().close(h));
+  EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST_F(OwnLock, ReplacesTheLockOfAProcessThatIsGone) {
+  writeFile(lock, asciiPid(deadPid()));
+  const Handle h = env.ports().open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(readFile(lock), asciiPid(::getpid()));
+  ASSERT_TRUE(env.ports().close(h));
+  EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST(OwnLockName, IsThatOfTheDeviceBehindALink) {
+  PtyPair pty;
+  TempDir dir;
+  const fs::path link = dir.path() / "usb-Adapter-if00-port0";
+  fs::create_symlink(pty.slavePath(), link);
+  PortsEnv env(mapItem("COM3", link.string()));
+  const Handle h = env.ports().open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  const auto files = std::distance(fs::directory_iterator(env.lockDir()), fs::directory_iterator());
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(readFile(lockPath(env, pty)), asciiPid(::getpid()));
+  env.ports().close(h);
+}
+
+// A lock directory that takes no file costs the lock, not the port.
+struct LockDirCase {
+  const char* name;
+  std::function<fs::path(const fs::path& dir)> make;
+  bool deniedToRoot = true;
+};
+
+class UnusableLockDir : public testing::TestWithParam<LockDirCase> {};
+
+TEST_P(UnusableLockDir, DoesNotKeepThePortFromOpening) {
+  if (!GetParam().deniedToRoot && ::geteuid() == 0) {
+    GTEST_SKIP() << "root writes to a directory whatever its mode says";
+  }
+  PtyPair pty;
+  TempDir dir;
+  const fs::path lockDir = GetParam().make(dir.path());
+  PosixPorts ports(PortMap::parse(mapItem("COM3", pty.slavePath())), lockDir.string());
+  int error = 0;
+  const Handle h = ports.open("COM3", error);
+  ASSERT_NE(h, kNoHandle) << std::strerror(error);
+  EXPECT_TRUE(ports.close(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dirs, UnusableLockDir,
+    testing::Values(LockDirCase{"Missing", [](const fs::path& dir) { return dir / "none"; }},
+                    LockDirCase{"NotADirectory",
+                                [](const fs::path& dir) {
+                                  writeFile((dir / "file").string(), "");
+                                  return dir / "file";
+                                }},
+                    LockDirCase{"ReadOnly",
+                                [](const fs::path& dir) {
+                                  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+                                  return dir;
+                                },
+                                false}),
+    CaseName());
+
+// The scan for other openers on a /proc of our own making: processes are
+// numbered directories whose fd/ entries link to what they have open.
+struct ProcCase {
+  const char* name;
+  bool ownPid;          // the process directory is this process's
+  const char* process;  // else its name
+  bool toTheDevice;     // its descriptor links to the pair's slave (through an alias), else /dev/null
+  bool seen;
+};
+
+class ProcScan : public testing::TestWithParam<ProcCase> {};
+
+TEST_P(ProcScan, FindsOtherProcessesByTheDeviceNotItsName) {
+  PtyPair pty;
+  TempDir dir;
+  const fs::path alias = dir.path() / "alias";
+  fs::create_symlink(pty.slavePath(), alias);
+  const auto& row = GetParam();
+  const fs::path fds =
+      dir.path() / "proc" / (row.ownPid ? std::to_string(::getpid()) : row.process) / "fd";
+  fs::create_directories(fds);
+  fs::create_symlink(row.toTheDevice ? alias : fs::path("/dev/null"), fds / "5");
+  struct stat st {};
+  ASSERT_EQ(::stat(pty.slavePath().c_str(), &st), 0);
+  EXPECT_EQ(openedElsewhere(st.st_rdev, (dir.path() / "proc").string()), row.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ProcScan,
+    testing::Values(ProcCase{"AnotherProcessThroughAnAlias", false, "4242", true, true},
+                    ProcCase{"AnotherProcessOnAnotherDevice", false, "4242", false, false},
+                    ProcCase{"ThisProcess", true, "", true, false},
+                    ProcCase{"NotAProcess", false, "tty", true, false}),
+    CaseName());
+
+}  // namespace

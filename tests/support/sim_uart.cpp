@@ -1,0 +1,385 @@
+#include "tests/support/sim_uart.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <stop_token>
+
+namespace talmir::testsupport {
+
+using platform::Handle;
+using platform::kNoHandle;
+using platform::LineFunction;
+using platform::PortSettings;
+using platform::PortStatus;
+
+namespace {
+
+thread_local int tlsError = 0;
+
+bool fail(int err) {
+  tlsError = err;
+  return false;
+}
+
+std::chrono::duration<double, std::nano> frameTime(const PortSettings& s, double factor) {
+  const unsigned bits = 1u + s.byteSize + (s.parity == platform::Parity::None ? 0u : 1u) +
+                        (s.stopBits == platform::StopBits::Two ? 2u : 1u);
+  return std::chrono::duration<double, std::nano>(1e9 * bits / (s.baudRate * factor));
+}
+
+const char* lineName(LineFunction f) {
+  switch (f) {
+    case LineFunction::SetDtr: return "SetDtr";
+    case LineFunction::ClrDtr: return "ClrDtr";
+    case LineFunction::SetRts: return "SetRts";
+    case LineFunction::ClrRts: return "ClrRts";
+  }
+  return "?";
+}
+
+}  // namespace
+
+// Holds the port for one blocking call: counts it in flight for close, and
+// remembers the aborts it started after.
+class SimUart::BlockingCall {
+ public:
+  BlockingCall(SimUart& sim, std::unique_lock<std::mutex>& lock, Port& port,
+               const std::stop_token& stop)
+      : sim_(sim), lock_(lock), port_(port), stop_(stop), since_(port.aborts) {
+    ++port_.inFlight;
+  }
+  ~BlockingCall() {
+    if (waiting_) --port_.blocked;
+    if (--port_.inFlight == 0 && port_.closing) sim_.changed_.notify_all();
+  }
+  BlockingCall(const BlockingCall&) = delete;
+  BlockingCall& operator=(const BlockingCall&) = delete;
+
+  // True, with the reason for lastError, once the call has to end.
+  bool ended() const {
+    int reason = 0;
+    if (port_.aborts != since_) reason = ECANCELED;
+    else if (port_.unplugged) reason = EIO;
+    if (reason != 0) fail(reason);
+    return reason != 0;
+  }
+
+  // Waits until `holds(now)`, waking at the moment `when()` computes; false
+  // when the call is ended first.
+  template <class Holds, class When>
+  bool waitUntil(Holds holds, When when) {
+    for (;;) {
+      const SimTime now = SimClock::now();
+      port_.line.advance(now);
+      if (ended()) return false;
+      if (holds(now)) return true;
+      if (!waiting_) {
+        waiting_ = true;
+        ++port_.blocked;
+        sim_.blockedChanged_.notify_all();
+      }
+      const SimTime wake = when();
+      if (wake == SimTime::max()) sim_.changed_.wait(lock_);
+      else sim_.changed_.wait_until(lock_, wake);
+    }
+  }
+
+ private:
+  SimUart& sim_;
+  std::unique_lock<std::mutex>& lock_;
+  Port& port_;
+  const std::stop_token& stop_;
+  const std::uint64_t since_;
+  bool waiting_ = false;
+};
+
+SimUart::Port::Port(const Profile& p, SimTime now)
+    : profile(p), line(p, now, frameTime(settings, p.rateFactor)), rateFactor(p.rateFactor) {}
+
+SimUart::SimUart(bool logCalls) : logCalls_(logCalls) {}
+
+bool SimUart::addPort(const std::string& name, const Profile& profile) {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(name);
+  if (!profile.workable() || (it != ports_.end() && it->second.handle != kNoHandle)) return false;
+  ports_.insert_or_assign(name, Port(profile, SimClock::now()));
+  return true;
+}
+
+SimUart::Port& SimUart::named(const std::string& name) { return ports_.at(name); }
+
+void SimUart::retime(Port& port, SimTime now) {
+  port.line.setFrameTime(now, frameTime(port.settings, port.rateFactor));
+}
+
+void SimUart::holdLine(const std::string& name, bool held) {
+  std::lock_guard lock(mutex_);
+  named(name).line.hold(SimClock::now(), held);
+  changed_.notify_all();
+}
+
+void SimUart::unplug(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Port& port = named(name);
+  port.line.drop(SimClock::now());
+  port.unplugged = true;
+  changed_.notify_all();
+}
+
+bool SimUart::setRateFactor(const std::string& name, double factor) {
+  std::lock_guard lock(mutex_);
+  Port& port = named(name);
+  if (!(factor > 0) || !std::isfinite(factor)) return false;
+  port.rateFactor = factor;
+  retime(port, SimClock::now());
+  changed_.notify_all();
+  return true;
+}
+
+Record SimUart::take(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  return named(name).line.take(SimClock::now());
+}
+
+SimTime SimUart::lineBusyUntil(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Port& port = named(name);
+  port.line.advance(SimClock::now());
+  return port.line.idleAt();
+}
+
+SimUart::Lines SimUart::lines(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  return ports_.at(name).lines;
+}
+
+bool SimUart::waitUntilBlocked(const std::string& name, int calls,
+                               std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return blockedChanged_.wait_for(lock, limit, [&] { return named(name).blocked >= calls; });
+}
+
+std::vector<std::string> SimUart::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void SimUart::clearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+int SimUart::lastError() { return tlsError; }
+
+void SimUart::note(std::string_view what, std::string_view name, std::string_view detail) {
+  if (!logCalls_) return;
+  std::string line(what);
+  line.append(" ").append(name);
+  if (!detail.empty()) line.append(" ").append(detail);
+  calls_.push_back(std::move(line));
+}
+
+SimUart::Port* SimUart::find(Handle h, std::string_view what, std::string_view detail) {
+  for (auto& [name, port] : ports_) {
+    if (h != kNoHandle && port.handle == h && !port.closing) {
+      note(what, name, detail);
+      return &port;
+    }
+  }
+  note(what, "<closed>", detail);
+  fail(EBADF);
+  return nullptr;
+}
+
+SimUart::Port* SimUart::usable(Handle h, std::string_view what, std::string_view detail) {
+  Port* port = find(h, what, detail);
+  if (port != nullptr && port->unplugged) {
+    fail(EIO);
+    return nullptr;
+  }
+  return port;
+}
+
+Handle SimUart::open(const std::string& name, int& error) {
+  std::lock_guard lock(mutex_);
+  note("open", name, {});
+  auto it = ports_.find(name);
+  error = 0;
+  if (it == ports_.end() || it->second.unplugged) error = ENOENT;
+  else if (it->second.handle != kNoHandle) error = EBUSY;
+  if (error != 0) {
+    fail(error);
+    return kNoHandle;
+  }
+  Port& port = it->second;
+  port.handle = nextHandle_++;
+  port.eventMask = 0;
+  port.settingsAtOpen = port.settings;
+  port.lines = Lines{true, true};
+  return port.handle;
+}
+
+bool SimUart::close(Handle h) {
+  std::unique_lock lock(mutex_);
+  Port* port = find(h, "close");
+  if (port == nullptr) return false;
+  const SimTime now = SimClock::now();
+  port->closing = true;
+  ++port->aborts;
+  // Discarded first, so a held line cannot keep the output waiting.
+  port->line.clear(now);
+  changed_.notify_all();
+  changed_.wait(lock, [port] { return port->inFlight == 0; });
+  port->handle = kNoHandle;
+  port->closing = false;
+  port->settings = port->settingsAtOpen;
+  retime(*port, SimClock::now());
+  port->lines = Lines{};
+  return true;
+}
+
+bool SimUart::getSettings(Handle h, PortSettings& out) {
+  std::lock_guard lock(mutex_);
+  Port* port = usable(h, "getSettings");
+  if (port == nullptr) return false;
+  out = port->settings;
+  return true;
+}
+
+bool SimUart::setSettings(Handle h, const PortSettings& settings) {
+  std::lock_guard lock(mutex_);
+  char framing[40] = "";
+  if (logCalls_) {
+    std::snprintf(framing, sizeof framing, "%u %u%c%c", settings.baudRate,
+                  unsigned{settings.byteSize},
+                  settings.parity == platform::Parity::None ? 'N' : 'P',
+                  settings.stopBits == platform::StopBits::One ? '1' : '2');
+  }
+  Port* port = usable(h, "setSettings", framing);
+  if (port == nullptr) return false;
+  if (settings.baudRate == 0 || settings.byteSize < 5 || settings.byteSize > 8) return fail(EINVAL);
+  port->settings = settings;
+  retime(*port, SimClock::now());
+  changed_.notify_all();
+  return true;
+}
+
+bool SimUart::escape(Handle h, LineFunction f) {
+  std::lock_guard lock(mutex_);
+  Port* port = usable(h, "escape", lineName(f));
+  if (port == nullptr) return false;
+  switch (f) {
+    case LineFunction::SetDtr: port->lines.dtr = true; break;
+    case LineFunction::ClrDtr: port->lines.dtr = false; break;
+    case LineFunction::SetRts: port->lines.rts = true; break;
+    case LineFunction::ClrRts: port->lines.rts = false; break;
+  }
+  return true;
+}
+
+bool SimUart::setEventMask(Handle h, unsigned mask) {
+  std::lock_guard lock(mutex_);
+  Port* port = usable(h, "setEventMask", logCalls_ ? std::to_string(mask) : std::string());
+  if (port == nullptr) return false;
+  port->eventMask = mask;
+  return true;
+}
+
+// The stop callback is made before the lock is taken and goes after it is
+// released: it takes the lock itself, at once when the stop came already.
+bool SimUart::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
+  events = 0;
+  std::stop_callback wake(stop, [this] {
+    std::lock_guard guard(mutex_);
+    changed_.notify_all();
+  });
+  std::unique_lock lock(mutex_);
+  Port* port = usable(h, "waitEvent");
+  if (port == nullptr) return false;
+  if ((port->eventMask & platform::kEventTxEmpty) == 0) return fail(EINVAL);
+  BlockingCall call(*this, lock, *port, stop);
+  SimLine& line = port->line;
+  if (!call.waitUntil([&line](SimTime) { return line.txEmpty(); },
+                      [&line] { return line.txEmptyAt(); }))
+    return false;
+  events = platform::kEventTxEmpty;
+  return true;
+}
+
+bool SimUart::purge(Handle h, unsigned flags) {
+  std::lock_guard lock(mutex_);
+  Port* port = usable(h, "purge", logCalls_ ? std::to_string(flags) : std::string());
+  if (port == nullptr) return false;
+  if ((flags & platform::kPurgeTxAbort) != 0) ++port->aborts;
+  if ((flags & platform::kPurgeTxClear) != 0) port->line.clear(SimClock::now());
+  changed_.notify_all();
+  return true;
+}
+
+bool SimUart::write(Handle h, const std::uint8_t* data, std::uint32_t count,
+                    std::uint32_t& written, std::stop_token stop) {
+  written = 0;
+  std::stop_callback wake(stop, [this] {
+    std::lock_guard guard(mutex_);
+    changed_.notify_all();
+  });
+  std::unique_lock lock(mutex_);
+  Port* port = usable(h, "write", logCalls_ ? std::to_string(count) : std::string());
+  if (port == nullptr) return false;
+  if (count != 0 && data == nullptr) return fail(EINVAL);
+  BlockingCall call(*this, lock, *port, stop);
+  SimLine& line = port->line;
+  const std::uint32_t mark = port->profile.wakeBelow;
+  for (;;) {
+    if (call.ended()) return false;
+    written += line.accept(SimClock::now(), data + written, count - written);
+    if (written == count) return true;
+    if (!call.waitUntil(
+            [&line, mark](SimTime) { return line.room() > 0 && line.outQueue() < mark; },
+            [&line, mark] { return line.writableAt(mark); }))
+      return false;
+  }
+}
+
+bool SimUart::watch(Handle h, Clock::time_point until, std::stop_token stop) {
+  std::stop_callback wake(stop, [this] {
+    std::lock_guard guard(mutex_);
+    changed_.notify_all();
+  });
+  std::unique_lock lock(mutex_);
+  Port* port = usable(h, "watch");
+  if (port == nullptr) return false;
+  BlockingCall call(*this, lock, *port, stop);
+  return call.waitUntil([until](SimTime now) { return now >= until; }, [until] { return until; });
+}
+
+bool SimUart::transmitChar(Handle h, std::uint8_t byte) {
+  std::lock_guard lock(mutex_);
+  char hex[8] = "";
+  if (logCalls_) std::snprintf(hex, sizeof hex, "0x%02X", unsigned{byte});
+  Port* port = usable(h, "transmitChar", hex);
+  if (port == nullptr) return false;
+  if (!port->line.putChar(SimClock::now(), byte)) return fail(EBUSY);
+  return true;
+}
+
+bool SimUart::status(Handle h, PortStatus& out) {
+  std::lock_guard lock(mutex_);
+  Port* port = usable(h, "status");
+  if (port == nullptr) return false;
+  port->line.advance(SimClock::now());
+  out.txCharWaiting = port->line.charWaiting();
+  out.queueReported = true;
+  out.outQueue = port->line.outQueue();
+  out.txEmpty = port->line.txEmpty();
+  return true;
+}
+
+std::string SimUart::describe(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(name);
+  return it == ports_.end() || it->second.unplugged ? std::string() : it->second.profile.description;
+}
+
+}  // namespace talmir::testsupport
