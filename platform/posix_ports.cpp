@@ -39,10 +39,10 @@ void wake(int abortFd) {
 
 class PosixPorts::Call {
  public:
-  // A stop requested before the call leaves it unstarted, failing at once.
+  // The blocking calls pass their stop token; each checks ended() before it
+  // first waits, so a stop requested before the call ends it at once.
   Call(PosixPorts& ports, Handle h, std::stop_token stop = {})
       : ports_(ports), stop_(std::move(stop)) {
-    if (stop_.stop_requested()) return;
     std::lock_guard lock(ports_.mutex_);
     auto it = ports_.entries_.find(h);
     if (it == ports_.entries_.end() || it->second->closing) return;

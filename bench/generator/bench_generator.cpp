@@ -24,7 +24,7 @@
 #include "bench/generator/bench_lines.h"
 #include "bench/generator/busy_load.h"
 #include "bench/generator/thread_stats.h"
-#include "bench/generator/user_path.h"
+#include "user_path.h"
 #include "generator/gen_state.h"
 
 namespace {
@@ -55,15 +55,19 @@ constexpr const char* kWorkerName = "talmir-worker";
 struct Row {
   long frames = 0;
   long gaps = 0;
-  long oldMax = 0;     // frames of the old pattern started after a click, worst of kClicks
-  long afterStop = 0;  // frames started after the Stop click
+  // Frames of the old pattern started after a click, worst of kClicks: from
+  // the click, and from the moment its handler had returned.
+  long oldMax = 0;
+  long oldMaxHandled = 0;
+  long afterStop = 0;  // frames started after the Stop click, and after its handler
+  long afterStopHandled = 0;
   double startMs = 0;  // from the start click to the first frame
   double workerPct = 0;
   double mainPct = 0;
   double wakesPerSecond = 0;
 };
 
-Row Stream(bench::UserPath& user, BenchLine& line, const Rate& rate, Clock::duration length) {
+Row Stream(gentest::UserPath& user, BenchLine& line, const Rate& rate, Clock::duration length) {
   user.SetDivisor(rate.divisor);
   generator::Pattern = 0x55;
   line.Take();
@@ -72,16 +76,19 @@ Row Stream(bench::UserPath& user, BenchLine& line, const Rate& rate, Clock::dura
   const Clock::time_point start = Clock::now();
   user.control->ContGenBtnClick();
   std::vector<Clock::time_point> clicks;
+  std::vector<Clock::time_point> handled;
   std::vector<std::uint8_t> before;
   for (int i = 1; i <= kClicks; ++i) {
     std::this_thread::sleep_until(start + length * i / (kClicks + 1));
     before.push_back(generator::Pattern.load());
     clicks.push_back(Clock::now());
     user.ClickBit0();
+    handled.push_back(Clock::now());
   }
   std::this_thread::sleep_until(start + length);
   const Clock::time_point stop = Clock::now();
   user.control->StopGenBtnClick();
+  const Clock::time_point stopped = Clock::now();
   const bench::ThreadStats worker1 = bench::StatsOfThread(kWorkerName);
   const std::chrono::nanoseconds main1 = bench::ThisThreadCpu();
   line.AwaitQuiet();
@@ -95,12 +102,19 @@ Row Stream(bench::UserPath& user, BenchLine& line, const Rate& rate, Clock::dura
   row.gaps = std::count_if(record.idle.begin(), record.idle.end(), [&](auto t) { return t > first && t < stop; });
   for (std::size_t i = 0; i < clicks.size(); ++i) {
     const Clock::time_point until = i + 1 < clicks.size() ? clicks[i + 1] : stop;
-    const long old = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) {
-      return f.start >= clicks[i] && f.start < until && f.byte == before[i];
-    });
-    row.oldMax = std::max(row.oldMax, old);
+    const auto oldFrom = [&](Clock::time_point from) {
+      return std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) {
+        return f.start >= from && f.start < until && f.byte == before[i];
+      });
+    };
+    row.oldMax = std::max(row.oldMax, oldFrom(clicks[i]));
+    row.oldMaxHandled = std::max(row.oldMaxHandled, oldFrom(handled[i]));
   }
-  row.afterStop = std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) { return f.start >= stop; });
+  const auto framesFrom = [&](Clock::time_point from) {
+    return std::count_if(record.frames.begin(), record.frames.end(), [&](const auto& f) { return f.start >= from; });
+  };
+  row.afterStop = framesFrom(stop);
+  row.afterStopHandled = framesFrom(stopped);
   const double seconds = duration<double>(stop - start).count();
   row.workerPct = duration<double>(worker1.cpu - worker0.cpu).count() / seconds * 100;
   row.mainPct = duration<double>(main1 - main0).count() / seconds * 100;
@@ -108,7 +122,7 @@ Row Stream(bench::UserPath& user, BenchLine& line, const Rate& rate, Clock::dura
   return row;
 }
 
-long Series(bench::UserPath& user, BenchLine& line, int frames) {
+long Series(gentest::UserPath& user, BenchLine& line, int frames) {
   user.SetDivisor("00001");
   user.window.series = std::to_string(frames);
   line.Take();
@@ -120,7 +134,7 @@ long Series(bench::UserPath& user, BenchLine& line, int frames) {
 
 const char* WorkerPolicy() {
   // The worker asks for real-time scheduling where the system grants it.
-  bench::UserPath user;
+  gentest::UserPath user;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const bench::ThreadStats stats = bench::StatsOfThread(kWorkerName);
   if (!stats.found) return "unknown";
@@ -134,12 +148,12 @@ int main() {
   const std::chrono::nanoseconds wake = bench::WakeCost();
   std::printf("Stream through the user's path; worker scheduling: %s; one timed wake-up costs %.1f us here\n",
               WorkerPolicy(), duration<double, std::micro>(wake).count());
-  std::printf("%-7s %6s %-5s %6s %9s %7s %9s %8s %10s %8s %8s %7s %8s %8s\n", "line", "baud", "load", "factor",
-              "frames", "gaps", "gaps/1e6", "old max", "after Stop", "start ms", "worker%", "main%", "wakes/s",
+  std::printf("%-6s %6s %-4s %6s %8s %5s %8s %7s %10s %8s %8s %7s %6s %7s\n", "line", "baud", "load", "factor",
+              "frames", "gaps", "gaps/1e6", "old max", "after Stop", "start ms", "worker%", "main%", "wakes",
               "floor%");
   for (const BenchLine::Kind kind : kLines) {
     std::unique_ptr<BenchLine> line = BenchLine::Make(kind);
-    bench::UserPath user;
+    gentest::UserPath user;
     for (const Rate& rate : kRates) {
       for (const bool loaded : {false, true}) {
         for (const double factor : kFactors) {
@@ -155,10 +169,12 @@ int main() {
           const Row r = Stream(user, *line, rate, length);
           load.reset();
           const double floor = r.wakesPerSecond * duration<double>(wake).count() * 100;
-          std::printf("%-7s %6u %-5s %6.2f %9ld %7ld %9.1f %8ld %10ld %8.3f %8.3f %7.3f %8.0f %8.3f\n",
+          const std::string old = std::to_string(r.oldMax) + "/" + std::to_string(r.oldMaxHandled);
+          const std::string after = std::to_string(r.afterStop) + "/" + std::to_string(r.afterStopHandled);
+          std::printf("%-6s %6u %-4s %6.2f %8ld %5ld %8.1f %7s %10s %8.3f %8.3f %7.3f %6.0f %7.3f\n",
                       BenchLine::Name(kind), rate.baud, loaded ? "busy" : "idle", factor, r.frames, r.gaps,
-                      r.frames > 0 ? r.gaps * 1e6 / static_cast<double>(r.frames) : 0.0, r.oldMax, r.afterStop,
-                      r.startMs, r.workerPct, r.mainPct, r.wakesPerSecond, floor);
+                      r.frames > 0 ? r.gaps * 1e6 / static_cast<double>(r.frames) : 0.0, old.c_str(),
+                      after.c_str(), r.startMs, r.workerPct, r.mainPct, r.wakesPerSecond, floor);
           std::fflush(stdout);
         }
       }
@@ -168,7 +184,7 @@ int main() {
   std::printf("\nSeries at 115200 (frames that reached the line):\n");
   for (const BenchLine::Kind kind : kLines) {
     std::unique_ptr<BenchLine> line = BenchLine::Make(kind);
-    bench::UserPath user;
+    gentest::UserPath user;
     std::printf("  %-7s", BenchLine::Name(kind));
     for (const int frames : {1, 2, 9999}) std::printf("  series %d: %ld", frames, Series(user, *line, frames));
     std::printf("\n");
@@ -176,12 +192,14 @@ int main() {
 
   std::printf(
       "\ngaps: idle stretches on the line between the first frame and Stop (target 0)\n"
-      "old max: frames of the old pattern that started after a cell click, worst of %d clicks\n"
-      "after Stop: frames that started after the Stop click (targets: <= 16, the UART's FIFO)\n"
+      "old max: frames of the old pattern that started after a cell click, worst of %d clicks,\n"
+      "  counted from the click / from the moment its handler had returned\n"
+      "after Stop: frames that started after the Stop click / after its handler had returned\n"
+      "  (targets for both: <= 16, the UART's FIFO)\n"
       "start ms: from the start click to the first frame on the line\n"
       "worker%%, main%%: CPU of the worker thread and of the main thread per second of streaming,\n"
       "  in %% of one core (target for the worker on the 16550A at 115200: <= 0.5)\n"
-      "wakes/s, floor%%: the worker's wake-ups per second, and what that many timed wake-ups cost\n"
+      "wakes, floor%%: the worker's wake-ups per second, and what that many timed wake-ups cost\n"
       "busy: %d processes spinning at normal priority; factor: the line's rate over its nominal rate\n"
       "USB: the adapter's own 256-byte buffer is out of reach of a purge, so a click or a Stop\n"
       "  cannot beat it; a pseudo-terminal cannot take back what reached its far end at all\n",

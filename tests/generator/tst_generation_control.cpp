@@ -332,6 +332,37 @@ TEST_F(ControlTest, SecondSingleFrameReopensPort) {
   EXPECT_EQ(ports.written("COM3"), (std::vector<std::uint8_t>{0x55, 0x55}));
 }
 
+// The wait for a held byte is paced by the window's own event handling,
+// never a busy loop, and a close request ends it without a box.
+TEST_F(ControlTest, SingleFrameWaitKeepsTheWindowAlive) {
+  platform::FakePorts::Device held;
+  held.queueReported = true;
+  held.heldQueue = 1;
+  ports.addPort("COM3", held);
+  control.setSingleFrameLimit(std::chrono::milliseconds(20));
+  control.SingleGenBtnClick();
+  const Calls calls = ports.calls();
+  const long polls = std::count(calls.begin(), calls.end(), "status COM3");
+  ASSERT_GE(polls, 2);
+  EXPECT_EQ(window.keptAlive, polls - 1);
+  EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortDoesNotSend)}));
+}
+
+TEST_F(ControlTest, SingleFrameWaitEndsWhenTheWindowCloses) {
+  platform::FakePorts::Device held;
+  held.queueReported = true;
+  held.heldQueue = 1;
+  ports.addPort("COM3", held);
+  window.closeRequested = [this] { return window.keptAlive >= 3; };
+  window.userClick(gmSingle);
+  control.SingleGenBtnClick();
+  EXPECT_EQ(window.keptAlive, 3);
+  EXPECT_TRUE(window.errors.empty());
+  EXPECT_EQ(GenMode.load(), gmIdle);
+  EXPECT_TRUE(window.panelEnabled);
+  EXPECT_EQ(ports.calls().back(), "purge 5 COM3");
+}
+
 TEST_F(ControlTest, SingleFrameSendsCurrentPattern) {
   generator::Pattern = 0xA3;
   control.SingleGenBtnClick();

@@ -74,6 +74,7 @@ class MainFormEvents : public QObject {
   void escapedErrorIsShownAndProgramGoesOn();
   void closingStopsAndReleasesTheWorker_data();
   void closingStopsAndReleasesTheWorker();
+  void closingDuringSingleFrameWaitCloses();
 };
 
 void MainFormEvents::refusedSeriesLengthLeavesStopPressed() {
@@ -441,6 +442,31 @@ void MainFormEvents::closingStopsAndReleasesTheWorker() {
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);
   QCOMPARE(shown.ports.isOpen("COM3"), portStaysOpen);
   QCOMPARE(talmir::serial::PortHandle.load() != talmir::platform::kNoHandle, portStaysOpen);
+}
+
+// A single frame whose byte never leaves (flow control holds the line) waits
+// up to its bound; the window paints meanwhile, and a close request ends the
+// wait and closes the window, with no box about the frame.
+void MainFormEvents::closingDuringSingleFrameWaitCloses() {
+  FakePorts::Device held;
+  held.queueReported = true;
+  held.heldQueue = 1;
+  ShownForm shown(held);
+  QVERIFY(shown.exposed);
+  BoxWatcher boxes(shown.ui().RTSCheckBox);
+  bool closedInWait = false;
+  QTimer::singleShot(100, shown.form.get(), [&] { closedInWait = !shown.form->close(); });
+  QTest::mouseClick(shown.ui().SingleGenBtn, Qt::LeftButton);
+  QVERIFY(closedInWait);  // the request came inside the wait, which then gave up
+  QVERIFY(!shown.form->isVisible());
+  QVERIFY(!shown.form->workerRunning());
+  QVERIFY(boxes.boxes().empty());
+  QCOMPARE(gen::GenMode.load(), gen::gmIdle);
+  // The byte that never left was purged, so it cannot go out later.
+  const std::vector<std::string> calls = shown.ports.calls();
+  const auto sent = std::find(calls.begin(), calls.end(), "transmitChar 0x55 COM3");
+  QVERIFY(sent != calls.end());
+  QVERIFY(std::find(sent, calls.end(), "purge 5 COM3") != calls.end());
 }
 
 QTEST_MAIN(MainFormEvents)

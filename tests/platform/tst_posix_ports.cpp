@@ -23,6 +23,8 @@ using talmir::testsupport::TermiosState;
 
 namespace {
 
+using talmir::gentest::PrintTo;
+
 class PtyPort : public testing::Test {
  protected:
   PtyPair pty;

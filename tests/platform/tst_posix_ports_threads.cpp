@@ -22,6 +22,8 @@ using talmir::testsupport::PtyPair;
 
 namespace {
 
+using talmir::gentest::PrintTo;
+
 constexpr auto kDeadline = std::chrono::seconds(10);
 
 constexpr auto kFarFuture = std::chrono::hours(1);

@@ -1,8 +1,8 @@
 #pragma once
 // Generation control, the divisor editor and the pattern editor wired to the
-// real worker as the window wires them, so that the benchmark acts as a user
-// does: a start button, a cell click, the Stop button. The caller's thread
-// is the main thread.
+// real worker as the window wires them, so that tests and the benchmark act
+// as a user does: a start button, a cell click, the Stop button. The
+// caller's thread is the main thread.
 
 #include <memory>
 #include <string>
@@ -11,9 +11,9 @@
 #include "settings/divisor_editor.h"
 #include "settings/pattern_editor.h"
 
-namespace talmir::bench {
+namespace talmir::gentest {
 
-class UserPath : public gentest::GeneratorRig {
+class UserPath : public GeneratorRig {
  public:
   UserPath();
   ~UserPath();
@@ -30,4 +30,4 @@ class UserPath : public gentest::GeneratorRig {
   std::unique_ptr<settings::PatternEditor> pattern_;
 };
 
-}  // namespace talmir::bench
+}  // namespace talmir::gentest

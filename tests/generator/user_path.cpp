@@ -1,12 +1,12 @@
-#include "bench/generator/user_path.h"
+#include "user_path.h"
 
-namespace talmir::bench {
+namespace talmir::gentest {
 
 // The window as the two editors see it: the divisor field is the rig's, the
 // read-out and the cells show nothing.
 class UserPath::Editors final : public settings::DivisorWindow, public settings::PatternWindow {
  public:
-  explicit Editors(gentest::RecordingWindow& window) : window_(window) {}
+  explicit Editors(RecordingWindow& window) : window_(window) {}
 
   std::string divisorText() const override { return window_.divisor; }
   void setDivisorText(const std::string& text) override { window_.divisor = text; }
@@ -19,7 +19,7 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   void SetCellGlyph(int, int) override {}
 
  private:
-  gentest::RecordingWindow& window_;
+  RecordingWindow& window_;
 };
 
 UserPath::UserPath()
@@ -37,4 +37,4 @@ void UserPath::SetDivisor(const std::string& divisor) {
   divisor_->BaudEditChange();
 }
 
-}  // namespace talmir::bench
+}  // namespace talmir::gentest
