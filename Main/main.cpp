@@ -7,6 +7,7 @@
 
 #include "Main/error_box.h"
 #include "Main/main_form.h"
+#include "Main/program.h"
 #include "Main/startup_probe.h"
 #include "serial/serial_port.h"
 
@@ -15,6 +16,13 @@ int main(int argc, char* argv[]) {
   try {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
     TMainForm MainForm;
+    FormWindows& windows = MainForm.windows();
+    // Declared after the window, so it goes first: the worker is released
+    // while the window it reports to still exists.
+    Program program({windows, windows, windows}, [&MainForm](std::function<void()> call) {
+      MainForm.post(std::move(call));
+    });
+    MainForm.attach(program);
     WatchStartup(MainForm);
     MainForm.show();
     const int status = QApplication::exec();
@@ -23,6 +31,9 @@ int main(int argc, char* argv[]) {
     return status;
   } catch (const std::exception& error) {
     ShowExceptionBox(nullptr, QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    ShowExceptionBox(nullptr, QStringLiteral("Unknown error"));
   }
-  return 0;
+  // Only an error that nothing caught comes here: the program did not run as it should.
+  return 1;
 }

@@ -7,6 +7,8 @@
 #include <QPalette>
 
 #include "Main/main_form.h"
+#include "Main/program.h"
+#include "ui_main_form.h"
 
 namespace {
 
@@ -42,56 +44,77 @@ void TMainForm::SetupLook() {
 
   setFont(WindowFace());
   // These labels take the width of their captions.
-  for (QLabel* label : {ui_.Label2, ui_.Label3, ui_.Label4, ui_.Label12}) {
+  for (QLabel* label : {ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label12}) {
     label->resize(label->sizeHint().width(), label->height());
   }
 
-  for (QWidget* field : {static_cast<QWidget*>(ui_.GenPort), static_cast<QWidget*>(ui_.BaudEdit),
-                         static_cast<QWidget*>(ui_.SeriesEdit)}) {
+  for (QWidget* field : {static_cast<QWidget*>(ui_->GenPort), static_cast<QWidget*>(ui_->BaudEdit),
+                         static_cast<QWidget*>(ui_->SeriesEdit)}) {
     paintTextNavy(field);
   }
-  QPalette divisorPalette = ui_.BaudEdit->palette();
+  QPalette divisorPalette = ui_->BaudEdit->palette();
   divisorPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
-  ui_.BaudEdit->setPalette(divisorPalette);
-  QPalette readoutPalette = ui_.BaudLabel->palette();
+  ui_->BaudEdit->setPalette(divisorPalette);
+  QPalette readoutPalette = ui_->BaudLabel->palette();
   readoutPalette.setColor(QPalette::WindowText, Qt::black);
-  ui_.BaudLabel->setPalette(readoutPalette);
+  ui_->BaudLabel->setPalette(readoutPalette);
 
-  ui_.SeriesUpDown->setAssociate(ui_.SeriesEdit);
+  ui_->SeriesUpDown->setAssociate(ui_->SeriesEdit);
 }
 
 void TMainForm::SetupConnections() {
-  connect(ui_.SingleGenBtn, &QAbstractButton::clicked, this, &TMainForm::SingleGenBtnClick);
-  connect(ui_.ContGenBtn, &QAbstractButton::clicked, this, &TMainForm::ContGenBtnClick);
-  connect(ui_.SeriesGenBtn, &QAbstractButton::clicked, this, &TMainForm::SeriesGenBtnClick);
-  connect(ui_.StopGenBtn, &QAbstractButton::clicked, this, &TMainForm::StopGenBtnClick);
-  connect(ui_.DTRCheckBox, &QAbstractButton::clicked, this, &TMainForm::DTRCheckBoxClick);
-  connect(ui_.RTSCheckBox, &QAbstractButton::clicked, this, &TMainForm::RTSCheckBoxClick);
+  auto& generation = program_->generation();
+  auto& divisor = program_->divisor();
+  auto& pattern = program_->pattern();
+  // Each control's event reaches its handler through Deliver, so that an
+  // error escaping a handler is shown and the program goes on.
+  const auto bind = [this](auto* control, auto signal, auto handler) {
+    connect(control, signal, this, [this, handler](auto&&...) { Deliver(handler); });
+  };
+
+  connect(ui_->SingleGenBtn, &QAbstractButton::clicked, this, [this, &generation] {
+    Deliver([&generation] { generation.SingleGenBtnClick(); });
+    // A close requested while the single frame waited comes now.
+    if (windows_->closeRequested()) close();
+  });
+  bind(ui_->ContGenBtn, &QAbstractButton::clicked, [&generation] { generation.ContGenBtnClick(); });
+  bind(ui_->SeriesGenBtn, &QAbstractButton::clicked, [&generation] { generation.SeriesGenBtnClick(); });
+  bind(ui_->StopGenBtn, &QAbstractButton::clicked, [&generation] { generation.StopGenBtnClick(); });
+  bind(ui_->DTRCheckBox, &QAbstractButton::clicked, [&generation] { generation.DTRCheckBoxClick(); });
+  bind(ui_->RTSCheckBox, &QAbstractButton::clicked, [&generation] { generation.RTSCheckBoxClick(); });
 
   // Only a pick by the user moves the port; a selection made by the program
   // changes no more than the tooltip.
-  connect(ui_.GenPort, &QComboBox::activated, this, &TMainForm::GenPortChange);
-  connect(ui_.GenPort, &QComboBox::currentIndexChanged, this, &TMainForm::ShowPortDevice);
+  bind(ui_->GenPort, &QComboBox::activated, [&generation] { generation.GenPortChange(); });
+  connect(ui_->GenPort, &QComboBox::currentIndexChanged, this, &TMainForm::ShowPortDevice);
 
-  connect(ui_.BaudEdit, &DivisorEdit::changed, this, &TMainForm::BaudEditChange);
-  connect(ui_.UpDown10000, &UpDown::changingEx, this, &TMainForm::UpDown10000ChangingEx);
-  connect(ui_.UpDown1000, &UpDown::changingEx, this, &TMainForm::UpDown1000ChangingEx);
-  connect(ui_.UpDown100, &UpDown::changingEx, this, &TMainForm::UpDown100ChangingEx);
-  connect(ui_.UpDown10, &UpDown::changingEx, this, &TMainForm::UpDown10ChangingEx);
-  connect(ui_.UpDown1, &UpDown::changingEx, this, &TMainForm::UpDown1ChangingEx);
+  bind(ui_->BaudEdit, &DivisorEdit::changed, [&divisor] { divisor.BaudEditChange(); });
+  // The spinners' requests: the editor decides, and it keeps every spinner
+  // where it is.
+  using Request = void (talmir::settings::DivisorEditor::*)(bool&, talmir::settings::UpDownDirection);
+  const auto spinner = [this, &divisor](UpDown* control, Request request) {
+    connect(control, &UpDown::changingEx, this, [this, &divisor, request](bool* allowChange, int, int direction) {
+      Deliver([&] { (divisor.*request)(*allowChange, static_cast<talmir::settings::UpDownDirection>(direction)); });
+    });
+  };
+  spinner(ui_->UpDown10000, &talmir::settings::DivisorEditor::UpDown10000ChangingEx);
+  spinner(ui_->UpDown1000, &talmir::settings::DivisorEditor::UpDown1000ChangingEx);
+  spinner(ui_->UpDown100, &talmir::settings::DivisorEditor::UpDown100ChangingEx);
+  spinner(ui_->UpDown10, &talmir::settings::DivisorEditor::UpDown10ChangingEx);
+  spinner(ui_->UpDown1, &talmir::settings::DivisorEditor::UpDown1ChangingEx);
 
-  connect(ui_.Bit0, &CellImage::clicked, this, &TMainForm::Bit0Click);
-  connect(ui_.Bit1, &CellImage::clicked, this, &TMainForm::Bit1Click);
-  connect(ui_.Bit2, &CellImage::clicked, this, &TMainForm::Bit2Click);
-  connect(ui_.Bit3, &CellImage::clicked, this, &TMainForm::Bit3Click);
-  connect(ui_.Bit4, &CellImage::clicked, this, &TMainForm::Bit4Click);
-  connect(ui_.Bit5, &CellImage::clicked, this, &TMainForm::Bit5Click);
-  connect(ui_.Bit6, &CellImage::clicked, this, &TMainForm::Bit6Click);
-  connect(ui_.Bit7, &CellImage::clicked, this, &TMainForm::Bit7Click);
+  bind(ui_->Bit0, &CellImage::clicked, [&pattern] { pattern.Bit0Click(); });
+  bind(ui_->Bit1, &CellImage::clicked, [&pattern] { pattern.Bit1Click(); });
+  bind(ui_->Bit2, &CellImage::clicked, [&pattern] { pattern.Bit2Click(); });
+  bind(ui_->Bit3, &CellImage::clicked, [&pattern] { pattern.Bit3Click(); });
+  bind(ui_->Bit4, &CellImage::clicked, [&pattern] { pattern.Bit4Click(); });
+  bind(ui_->Bit5, &CellImage::clicked, [&pattern] { pattern.Bit5Click(); });
+  bind(ui_->Bit6, &CellImage::clicked, [&pattern] { pattern.Bit6Click(); });
+  bind(ui_->Bit7, &CellImage::clicked, [&pattern] { pattern.Bit7Click(); });
 }
 
 void TMainForm::ShowPortDevice() {
-  QString tip = ui_.GenPort->currentData(Qt::ToolTipRole).toString();
+  QString tip = ui_->GenPort->currentData(Qt::ToolTipRole).toString();
   if (!refusedPorts_.isEmpty()) tip += QStringLiteral("\nNot available:") + refusedPorts_;
-  ui_.GenPort->setToolTip(tip.trimmed());
+  ui_->GenPort->setToolTip(tip.trimmed());
 }

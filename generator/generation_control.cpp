@@ -20,7 +20,9 @@ constexpr std::chrono::milliseconds kSingleFramePoll{1};
 }  // namespace
 
 GenerationControl::GenerationControl(GenerationWindow& window, WorkerControl& worker)
-    : window_(window), worker_(worker) {}
+    : window_(window), worker_(worker) {
+  GenMode = gmIdle;
+}
 
 void GenerationControl::PurgeOutput() {
   // A port change that failed to open the new port leaves none to purge.

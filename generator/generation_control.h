@@ -13,6 +13,7 @@ namespace talmir::generator {
 
 class GenerationControl {
  public:
+  // Starts idle: GenMode is this object's to write.
   GenerationControl(GenerationWindow& window, WorkerControl& worker);
 
   // True when a start may go on: the selected port is open, at 115200 / the

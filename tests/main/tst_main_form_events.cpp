@@ -29,13 +29,15 @@ struct ShownForm : FakePortsInstalled {
   explicit ShownForm(FakePorts::Device com3 = {}) {
     ports.addPort("COM3", com3);
     ports.addPort("COM5");
-    form = std::make_unique<TMainForm>();
+    window = std::make_unique<ProgramWindow>();
+    form = &window->form;
     form->show();
-    exposed = QTest::qWaitForWindowExposed(form.get());
+    exposed = QTest::qWaitForWindowExposed(form);
     ports.clearCalls();
   }
   const Ui::MainForm& ui() const { return form->controls(); }
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<ProgramWindow> window;
+  TMainForm* form = nullptr;
   bool exposed = false;
 };
 
@@ -393,7 +395,7 @@ void MainFormEvents::cellGestures() {
   // Through the window system, so that a double-click arrives as the user's
   // press, release, second press and release.
   QWindow* window = shown.form->windowHandle();
-  const QPoint inside = target->mapTo(shown.form.get(), QPoint(8, 8));
+  const QPoint inside = target->mapTo(shown.form, QPoint(8, 8));
   if (gesture == u"click") {
     QTest::mouseClick(window, Qt::LeftButton, {}, inside);
   } else if (gesture == u"double") {
@@ -412,7 +414,7 @@ void MainFormEvents::escapedErrorIsShownAndProgramGoesOn() {
   ShownForm shown;
   QVERIFY(shown.exposed);
   BoxWatcher watcher(shown.ui().DTRCheckBox);
-  RunShowingErrors(shown.form.get(), [] { throw std::runtime_error("the port layer broke"); });
+  RunShowingErrors(shown.form, [] { throw std::runtime_error("the port layer broke"); });
   QCOMPARE(watcher.boxes().size(), std::size_t{1});
   QCOMPARE(watcher.boxes().front().text, QStringLiteral("the port layer broke"));
   QCOMPARE(watcher.boxes().front().icon, QMessageBox::Critical);
@@ -438,7 +440,7 @@ void MainFormEvents::closingStopsAndReleasesTheWorker() {
   QTest::mouseClick(shown.form->findChild<QAbstractButton*>(mode), Qt::LeftButton);
   if (stuck.blockWrites) QVERIFY(shown.ports.waitForBlockedWrite());
   QVERIFY(shown.form->close());
-  QVERIFY(!shown.form->workerRunning());
+  QVERIFY(shown.window->program.frozen());
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);
   QCOMPARE(shown.ports.isOpen("COM3"), portStaysOpen);
   QCOMPARE(talmir::serial::PortHandle.load() != talmir::platform::kNoHandle, portStaysOpen);
@@ -455,11 +457,11 @@ void MainFormEvents::closingDuringSingleFrameWaitCloses() {
   QVERIFY(shown.exposed);
   BoxWatcher boxes(shown.ui().RTSCheckBox);
   bool closedInWait = false;
-  QTimer::singleShot(100, shown.form.get(), [&] { closedInWait = !shown.form->close(); });
+  QTimer::singleShot(100, shown.form, [&] { closedInWait = !shown.form->close(); });
   QTest::mouseClick(shown.ui().SingleGenBtn, Qt::LeftButton);
   QVERIFY(closedInWait);  // the request came inside the wait, which then gave up
   QVERIFY(!shown.form->isVisible());
-  QVERIFY(!shown.form->workerRunning());
+  QVERIFY(shown.window->program.frozen());
   QVERIFY(boxes.boxes().empty());
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);
   // The byte that never left was purged, so it cannot go out later.

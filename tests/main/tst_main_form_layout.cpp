@@ -111,7 +111,8 @@ void MainFormLayout::controlPlacedAsLaidOut() {
   QFETCH(QString, caption);
   QFETCH(bool, fitsCaption);
   FakePortsInstalled state;
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   auto* control = form.findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
   QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
@@ -128,7 +129,8 @@ void MainFormLayout::controlPlacedAsLaidOut() {
 
 void MainFormLayout::windowIsAFixedDialog() {
   FakePortsInstalled state;
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   QCOMPARE(form.windowTitle(), QStringLiteral("Talmir V1.0"));
   QCOMPARE(form.size(), QSize(361, 187));
   QCOMPARE(form.minimumSize(), QSize(361, 187));
@@ -142,7 +144,8 @@ void MainFormLayout::windowIsAFixedDialog() {
 
 void MainFormLayout::startsWithStopPressedAndDefaults() {
   FakePortsInstalled state;
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   const Ui::MainForm& ui = form.controls();
   QVERIFY(ui.StopGenBtn->isChecked());
   QVERIFY(!ui.SingleGenBtn->isChecked());
@@ -158,12 +161,13 @@ void MainFormLayout::startsWithStopPressedAndDefaults() {
   QCOMPARE(ui.SeriesEdit->maxLength(), 4);
   QCOMPARE(talmir::generator::GenMode.load(), talmir::generator::gmIdle);
   QCOMPARE(talmir::generator::Pattern.load(), std::uint8_t{0x55});
-  QVERIFY(form.workerRunning());
+  QVERIFY(!window.program.frozen());
 }
 
 void MainFormLayout::cellsShowTheDefaultPatternGlyphs() {
   FakePortsInstalled state;
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   const Ui::MainForm& ui = form.controls();
   const GlyphList glyphs;
   const CellImage* cells[] = {ui.StartBit, ui.Bit0, ui.Bit1, ui.Bit2, ui.Bit3,
@@ -217,7 +221,8 @@ void MainFormLayout::readoutUsesTheLocaleSeparator() {
   FakePortsInstalled state;
   const QLocale before;
   QLocale::setDefault(locale);
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   QLocale::setDefault(before);
   QCOMPARE(form.controls().BaudLabel->text(), readout);
 }
@@ -232,7 +237,8 @@ void MainFormLayout::portListHoldsThePortsThatOpen() {
   state.ports.addPort("COM3", third);
   state.ports.addPort("COM5");
   state.ports.holdElsewhere("COM5", true);
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   const QComboBox* list = form.controls().GenPort;
   QCOMPARE(list->count(), 2);
   QCOMPARE(list->itemText(0), QStringLiteral("COM3"));
@@ -246,7 +252,8 @@ void MainFormLayout::portListHoldsThePortsThatOpen() {
 
 void MainFormLayout::noPortOpensAtStart() {
   FakePortsInstalled state;
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   const QComboBox* list = form.controls().GenPort;
   QCOMPARE(list->count(), 0);
   QCOMPARE(list->currentIndex(), -1);
@@ -258,7 +265,8 @@ void MainFormLayout::captionsFitTheirControls() {
   FakePortsInstalled state;
   state.ports.addPort("COM16");
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   QLocale::setDefault(QLocale::c());
   const Ui::MainForm& ui = form.controls();
   for (QLabel* label : {ui.BaudLabel, ui.Label2, ui.Label3, ui.Label12, ui.Label4}) {
@@ -282,7 +290,8 @@ void MainFormLayout::captionsFitTheirControls() {
 
 void MainFormLayout::rulerNumbersStandUnderTheirCells() {
   FakePortsInstalled state;
-  TMainForm form;
+  ProgramWindow window;
+  TMainForm& form = window.form;
   const Ui::MainForm& ui = form.controls();
   const CellImage* cells[] = {ui.StartBit, ui.Bit0, ui.Bit1, ui.Bit2, ui.Bit3,
                               ui.Bit4,     ui.Bit5, ui.Bit6, ui.Bit7, ui.StopBit};

@@ -25,17 +25,19 @@ namespace {
 struct LineForm : CleanProgramState {
   LineForm()
       : env(mapItem("COM3", com3.slavePath()) + ";" + mapItem("COM5", com5.slavePath())),
-        form(std::make_unique<TMainForm>()) {
+        window(std::make_unique<ProgramWindow>()),
+        form(&window->form) {
     form->show();
-    exposed = QTest::qWaitForWindowExposed(form.get());
+    exposed = QTest::qWaitForWindowExposed(form);
   }
-  ~LineForm() { form.reset(); }
+  ~LineForm() { window.reset(); }
   const Ui::MainForm& ui() const { return form->controls(); }
 
   PtyPair com3;
   PtyPair com5;
   PortsEnv env;
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<ProgramWindow> window;
+  TMainForm* form = nullptr;
   bool exposed = false;
 };
 
@@ -188,7 +190,7 @@ void MainFormLine::closingWithTheLineFullReturns() {
   typeInto(line.ui().SeriesEdit, QStringLiteral("9999"));
   QTest::mouseClick(line.form->findChild<QAbstractButton*>(mode), Qt::LeftButton);
   QVERIFY(line.form->close());
-  QVERIFY(!line.form->workerRunning());
+  QVERIFY(line.window->program.frozen());
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);
   QCOMPARE(talmir::serial::PortHandle.load(), talmir::platform::kNoHandle);
   // The port is free again.

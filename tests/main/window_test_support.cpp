@@ -18,6 +18,12 @@ CleanProgramState::~CleanProgramState() {
   talmir::generator::ResetGenState();
 }
 
+ProgramWindow::ProgramWindow()
+    : program({form.windows(), form.windows(), form.windows()},
+              [this](std::function<void()> call) { form.post(std::move(call)); }) {
+  form.attach(program);
+}
+
 FakePortsInstalled::FakePortsInstalled() { talmir::platform::installPorts(&ports); }
 
 FakePortsInstalled::~FakePortsInstalled() {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Main/main_form.h"
+#include "Main/program.h"
 #include "platform/fake_ports.h"
+#include "ui_main_form.h"
 
 class UpDown;
 class QToolButton;
@@ -30,6 +32,14 @@ struct FakePortsInstalled : CleanProgramState {
   FakePortsInstalled();
   ~FakePortsInstalled();
   talmir::platform::FakePorts ports;
+};
+
+// The window as main makes it: built, given the program's parts, bound.
+// The parts go first, as in main.
+struct ProgramWindow {
+  ProgramWindow();
+  TMainForm form;
+  Program program;
 };
 
 // What a modal box showed when the watcher closed it.

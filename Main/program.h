@@ -1,0 +1,48 @@
+#pragma once
+// The program's working parts, built and wired in one place: the worker,
+// generation control and the two editors. main owns it and gives it to the
+// window, which delivers its controls' events to the handlers here. The
+// worker lives exactly as long as this object.
+
+#include <memory>
+
+#include "generator/gen_thread.h"
+#include "generator/generation_control.h"
+#include "settings/divisor_editor.h"
+#include "settings/pattern_editor.h"
+
+class Program {
+ public:
+  // What the parts need of the window.
+  struct Windows {
+    talmir::generator::GenerationWindow& generation;
+    talmir::settings::DivisorWindow& divisor;
+    talmir::settings::PatternWindow& pattern;
+  };
+
+  // Starts the worker. `post` runs a call on the main thread later; the
+  // worker's hand-overs (end of a series, a dead port) reach generation
+  // control through it.
+  Program(Windows windows, talmir::generator::PostToMain post);
+  // Stops a running mode unless Freeze did, then releases the worker,
+  // promptly whatever it was doing.
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  talmir::generator::GenerationControl& generation() { return generation_; }
+  talmir::settings::DivisorEditor& divisor() { return divisor_; }
+  talmir::settings::PatternEditor& pattern() { return pattern_; }
+
+  // The window's close: Stop, then the worker is held for good and makes no
+  // further port call. A second call does nothing.
+  void Freeze();
+  bool frozen() const { return frozen_; }
+
+ private:
+  std::unique_ptr<talmir::generator::TGenThread> worker_;  // first: the handlers hold it
+  talmir::generator::GenerationControl generation_;
+  talmir::settings::DivisorEditor divisor_;
+  talmir::settings::PatternEditor pattern_;
+  bool frozen_ = false;
+};
