@@ -10,6 +10,7 @@
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
 #include "tests/main/window_test_support.h"
+#include "tests/support/port_holder.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
 
@@ -71,6 +72,7 @@ class MainFormLine : public QObject {
   void closingWithTheLineFullReturns_data();
   void closingWithTheLineFullReturns();
   void portListShowsEachDevice();
+  void portListNamesDevicesThatWouldNotOpen();
 };
 
 void MainFormLine::seriesSendsExactlyItsFrames_data() {
@@ -210,6 +212,26 @@ void MainFormLine::portListShowsEachDevice() {
   QVERIFY(com3.contains(QString::fromStdString(line.com3.slavePath())));
   QVERIFY(list->itemData(1, Qt::ToolTipRole).toString().contains(QString::fromStdString(line.com5.slavePath())));
   QCOMPARE(list->toolTip(), com3);
+}
+
+// A device another program has open is not listed; the tooltip says which
+// it is and why, so that a user who misses a port knows what to do.
+void MainFormLine::portListNamesDevicesThatWouldNotOpen() {
+  CleanProgramState state;
+  PtyPair free;
+  PtyPair held;
+  const talmir::testsupport::PortHolder holder(held.slavePath(), talmir::testsupport::PortHolder::Kind::PlainChild);
+  PortsEnv env(mapItem("COM2", held.slavePath()) + ";" + mapItem("COM4", free.slavePath()) + ";" +
+               mapItem("COM6", "/dev/no-such-device"));
+  ProgramWindow window;
+  const QComboBox* list = window.form.controls().GenPort;
+  QCOMPARE(list->count(), 1);
+  QCOMPARE(list->itemText(0), QStringLiteral("COM4"));
+  const QString tip = list->toolTip();
+  QVERIFY2(tip.contains(QStringLiteral("COM2 (%1): Device or resource busy").arg(QString::fromStdString(held.slavePath()))),
+           qPrintable(tip));
+  // A device that is not there is simply absent.
+  QVERIFY2(!tip.contains(QStringLiteral("COM6")), qPrintable(tip));
 }
 
 QTEST_MAIN(MainFormLine)

@@ -59,7 +59,7 @@ class SimUart::BlockingCall {
   // True, with the reason for lastError, once the call has to end.
   bool ended() const {
     int reason = 0;
-    if (port_.aborts != since_) reason = ECANCELED;
+    if (stop_.stop_requested() || port_.aborts != since_) reason = ECANCELED;
     else if (port_.unplugged) reason = EIO;
     if (reason != 0) fail(reason);
     return reason != 0;

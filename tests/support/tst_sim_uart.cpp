@@ -238,21 +238,22 @@ TEST_F(SimPort, AStopRequestedBeforeTheCallEndsItAtOnce) {
   EXPECT_TRUE(sim.take("COM3").frames.empty());
 }
 
+// Released, the line frees room at once, and the write waiting for it hears
+// of it; it still goes on only once the buffer is below the mark.
 TEST_F(SimPort, ABlockedWriteGoesOnBelowTheWakeUpMarkAndKeepsTheStreamUnbroken) {
   openPort(Profile::uart16550());
   ASSERT_TRUE(sim.setSettings(h, k8N1_115200));
-  const auto data = pattern(6000);
+  sim.holdLine("COM3", true);
+  const auto data = pattern(4105);
   auto writer = std::async(std::launch::async, [&] {
-    EXPECT_TRUE(writeAll(data));
-    return SimClock::now();
+    const bool ok = writeAll(data);
+    return std::pair(ok, SimClock::now());
   });
   ASSERT_TRUE(sim.waitUntilBlocked("COM3", 1));
-  // Room has freed by now, though not below the mark; a call that wakes the
-  // waiting write must not let it go on early.
-  ASSERT_TRUE(sim.watch(h, SimClock::now() + 20ms, {}));
   sim.holdLine("COM3", false);
   ASSERT_EQ(writer.wait_for(kJoinLimit), std::future_status::ready);
-  const SimTime returned = writer.get();
+  const auto [ok, returned] = writer.get();
+  EXPECT_TRUE(ok);
 
   const Record r = takeWhenIdle();
   ASSERT_EQ(r.frames.size(), data.size());
@@ -260,9 +261,23 @@ TEST_F(SimPort, ABlockedWriteGoesOnBelowTheWakeUpMarkAndKeepsTheStreamUnbroken) 
     ASSERT_EQ(r.frames[k].byte, data[k]) << k;
   }
   EXPECT_TRUE(r.idle.empty());
-  // 4111 went at once; the rest only once the buffer was down to 255, after
-  // 240 loads of 16.
-  EXPECT_LE(r.frames[3839].start, returned);
+  // 4095 were held; the last 10 went once the buffer was down to 255, as
+  // the 240th load of 16 went to the FIFO.
+  EXPECT_LE(r.frames[3823].start, returned);
+}
+
+TEST_F(SimPort, CloseDiscardsTheOutputNotYetSent) {
+  openPort(Profile::uart16550());
+  sim.holdLine("COM3", true);
+  ASSERT_TRUE(writeAll(pattern(100)));
+  ASSERT_TRUE(sim.close(h));
+  h = sim.open("COM3");
+  PortStatus s;
+  ASSERT_TRUE(sim.status(h, s));
+  EXPECT_EQ(s.outQueue, 0u);
+  EXPECT_TRUE(s.txEmpty);
+  sim.holdLine("COM3", false);
+  EXPECT_TRUE(sim.take("COM3").frames.empty());
 }
 
 TEST_F(SimPort, WaitEventReturnsOnceTheLastFrameHasEnded) {
