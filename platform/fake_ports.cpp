@@ -176,20 +176,31 @@ bool FakePorts::watch(Handle h, Clock::time_point until, std::stop_token stop) {
   return waitEnded(lock, *port, until, stop);
 }
 
+template <typename Done>
+bool FakePorts::waitFor(std::unique_lock<std::mutex>& lock, const std::stop_token& stop,
+                        Clock::time_point until, Done done) {
+  // The stop callback takes the lock itself, runs at once for a stop already
+  // requested, and its destruction waits for a run in progress: it is made
+  // and destroyed with the lock let go.
+  lock.unlock();
+  bool held = false;
+  {
+    std::stop_callback wake(stop, [this] {
+      std::lock_guard guard(mutex_);
+      changed_.notify_all();
+    });
+    lock.lock();
+    held = changed_.wait_until(lock, until, done);
+    lock.unlock();
+  }
+  lock.lock();
+  return held;
+}
+
 bool FakePorts::waitEnded(std::unique_lock<std::mutex>& lock, Port& port, Clock::time_point until,
                           std::stop_token stop) {
   const std::uint64_t aborts = port.aborts;
-  // Registered unlocked: a stop already requested runs the callback at once.
-  lock.unlock();
-  std::stop_callback wake(stop, [this] {
-    std::lock_guard guard(mutex_);
-    changed_.notify_all();
-  });
-  lock.lock();
-  const bool ended = changed_.wait_until(lock, until, [&] {
-    return stop.stop_requested() || port.aborts != aborts;
-  });
-  return !ended;
+  return !waitFor(lock, stop, until, [&] { return stop.stop_requested() || port.aborts != aborts; });
 }
 
 bool FakePorts::purge(Handle h, unsigned flags) {
@@ -212,15 +223,9 @@ bool FakePorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
   if (!port || port->device.failWrites || stop.stop_requested()) return false;
   if (port->device.blockWrites) {
     const std::uint64_t aborts = port->aborts;
-    lock.unlock();
-    std::stop_callback wake(stop, [this] {
-      std::lock_guard guard(mutex_);
-      changed_.notify_all();
-    });
-    lock.lock();
     ++blockedWrites_;
     changed_.notify_all();
-    changed_.wait(lock, [&] {
+    waitFor(lock, stop, Clock::time_point::max(), [&] {
       return port->aborts != aborts || !port->device.blockWrites || stop.stop_requested();
     });
     --blockedWrites_;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <stop_token>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,8 +94,13 @@ class FakePorts final : public PortApi {
 
   // The port behind an open handle, or nullptr. Logs the call either way.
   Port* find(Handle h, const std::string& what);
-  // Waits until `until`: true then, false when `stop`, an abort or a hang-up
-  // ended the wait first.
+  // Waits, the lock let go meanwhile, until `done` holds (true) or `until`
+  // passes (false); `stop` wakes it to look.
+  template <typename Done>
+  bool waitFor(std::unique_lock<std::mutex>& lock, const std::stop_token& stop, Clock::time_point until,
+               Done done);
+  // Waits until `until`: true then, false when `stop` or an abort ended the
+  // wait first.
   bool waitEnded(std::unique_lock<std::mutex>& lock, Port& port, Clock::time_point until,
                  std::stop_token stop);
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <stop_token>
 
 namespace talmir::testsupport {
 
@@ -16,11 +15,6 @@ using platform::PortStatus;
 namespace {
 
 thread_local int tlsError = 0;
-
-bool fail(int err) {
-  tlsError = err;
-  return false;
-}
 
 std::chrono::duration<double, std::nano> frameTime(const PortSettings& s, double factor) {
   const unsigned bits = 1u + s.byteSize + (s.parity == platform::Parity::None ? 0u : 1u) +
@@ -39,60 +33,6 @@ const char* lineName(LineFunction f) {
 }
 
 }  // namespace
-
-// Holds the port for one blocking call: counts it in flight for close, and
-// remembers the aborts it started after.
-class SimUart::BlockingCall {
- public:
-  BlockingCall(SimUart& sim, std::unique_lock<std::mutex>& lock, Port& port,
-               const std::stop_token& stop)
-      : sim_(sim), lock_(lock), port_(port), stop_(stop), since_(port.aborts) {
-    ++port_.inFlight;
-  }
-  ~BlockingCall() {
-    if (waiting_) --port_.blocked;
-    if (--port_.inFlight == 0 && port_.closing) sim_.changed_.notify_all();
-  }
-  BlockingCall(const BlockingCall&) = delete;
-  BlockingCall& operator=(const BlockingCall&) = delete;
-
-  // True, with the reason for lastError, once the call has to end.
-  bool ended() const {
-    int reason = 0;
-    if (stop_.stop_requested() || port_.aborts != since_) reason = ECANCELED;
-    else if (port_.unplugged) reason = EIO;
-    if (reason != 0) fail(reason);
-    return reason != 0;
-  }
-
-  // Waits until `holds(now)`, waking at the moment `when()` computes; false
-  // when the call is ended first.
-  template <class Holds, class When>
-  bool waitUntil(Holds holds, When when) {
-    for (;;) {
-      const SimTime now = SimClock::now();
-      port_.line.advance(now);
-      if (ended()) return false;
-      if (holds(now)) return true;
-      if (!waiting_) {
-        waiting_ = true;
-        ++port_.blocked;
-        sim_.blockedChanged_.notify_all();
-      }
-      const SimTime wake = when();
-      if (wake == SimTime::max()) sim_.changed_.wait(lock_);
-      else sim_.changed_.wait_until(lock_, wake);
-    }
-  }
-
- private:
-  SimUart& sim_;
-  std::unique_lock<std::mutex>& lock_;
-  Port& port_;
-  const std::stop_token& stop_;
-  const std::uint64_t since_;
-  bool waiting_ = false;
-};
 
 SimUart::Port::Port(const Profile& p, SimTime now)
     : profile(p), line(p, now, frameTime(settings, p.rateFactor)), rateFactor(p.rateFactor) {}
@@ -171,6 +111,11 @@ void SimUart::clearCalls() {
 }
 
 int SimUart::lastError() { return tlsError; }
+
+bool SimUart::fail(int err) {
+  tlsError = err;
+  return false;
+}
 
 void SimUart::note(std::string_view what, std::string_view name, std::string_view detail) {
   if (!logCalls_) return;
@@ -253,7 +198,7 @@ bool SimUart::setSettings(Handle h, const PortSettings& settings) {
   if (logCalls_) {
     std::snprintf(framing, sizeof framing, "%u %u%c%c", settings.baudRate,
                   unsigned{settings.byteSize},
-                  settings.parity == platform::Parity::None ? 'N' : 'P',
+                  "NOEMS"[static_cast<int>(settings.parity)],
                   settings.stopBits == platform::StopBits::One ? '1' : '2');
   }
   Port* port = usable(h, "setSettings", framing);
@@ -286,27 +231,6 @@ bool SimUart::setEventMask(Handle h, unsigned mask) {
   return true;
 }
 
-// The stop callback is made before the lock is taken and goes after it is
-// released: it takes the lock itself, at once when the stop came already.
-bool SimUart::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
-  events = 0;
-  std::stop_callback wake(stop, [this] {
-    std::lock_guard guard(mutex_);
-    changed_.notify_all();
-  });
-  std::unique_lock lock(mutex_);
-  Port* port = usable(h, "waitEvent");
-  if (port == nullptr) return false;
-  if ((port->eventMask & platform::kEventTxEmpty) == 0) return fail(EINVAL);
-  BlockingCall call(*this, lock, *port, stop);
-  SimLine& line = port->line;
-  if (!call.waitUntil([&line](SimTime) { return line.txEmpty(); },
-                      [&line] { return line.txEmptyAt(); }))
-    return false;
-  events = platform::kEventTxEmpty;
-  return true;
-}
-
 bool SimUart::purge(Handle h, unsigned flags) {
   std::lock_guard lock(mutex_);
   Port* port = usable(h, "purge", logCalls_ ? std::to_string(flags) : std::string());
@@ -315,43 +239,6 @@ bool SimUart::purge(Handle h, unsigned flags) {
   if ((flags & platform::kPurgeTxClear) != 0) port->line.clear(SimClock::now());
   changed_.notify_all();
   return true;
-}
-
-bool SimUart::write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                    std::uint32_t& written, std::stop_token stop) {
-  written = 0;
-  std::stop_callback wake(stop, [this] {
-    std::lock_guard guard(mutex_);
-    changed_.notify_all();
-  });
-  std::unique_lock lock(mutex_);
-  Port* port = usable(h, "write", logCalls_ ? std::to_string(count) : std::string());
-  if (port == nullptr) return false;
-  if (count != 0 && data == nullptr) return fail(EINVAL);
-  BlockingCall call(*this, lock, *port, stop);
-  SimLine& line = port->line;
-  const std::uint32_t mark = port->profile.wakeBelow;
-  for (;;) {
-    if (call.ended()) return false;
-    written += line.accept(SimClock::now(), data + written, count - written);
-    if (written == count) return true;
-    if (!call.waitUntil(
-            [&line, mark](SimTime) { return line.room() > 0 && line.outQueue() < mark; },
-            [&line, mark] { return line.writableAt(mark); }))
-      return false;
-  }
-}
-
-bool SimUart::watch(Handle h, Clock::time_point until, std::stop_token stop) {
-  std::stop_callback wake(stop, [this] {
-    std::lock_guard guard(mutex_);
-    changed_.notify_all();
-  });
-  std::unique_lock lock(mutex_);
-  Port* port = usable(h, "watch");
-  if (port == nullptr) return false;
-  BlockingCall call(*this, lock, *port, stop);
-  return call.waitUntil([until](SimTime now) { return now >= until; }, [until] { return until; });
 }
 
 bool SimUart::transmitChar(Handle h, std::uint8_t byte) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,8 @@ class SimUart final : public platform::PortApi {
   void holdLine(const std::string& name, bool held);
   // The device goes away: from now on every call on the port but close fails
   // (EIO), calls blocked in it end at once, open fails (ENOENT) until the
-  // port is added again. What was not on the line yet is lost.
+  // port is added again, describe() gives "". What was not on the line yet
+  // is lost.
   void unplug(const std::string& name);
   // Sets the rate factor (1.03: a line 3 % fast); false for one not above 0.
   bool setRateFactor(const std::string& name, double factor);
@@ -110,9 +112,10 @@ class SimUart final : public platform::PortApi {
     Port(const Profile& p, SimTime now);
 
     Profile profile;
-    SimLine line;
+    // Before the line, which is timed from it.
     platform::PortSettings settings{9600, 8, platform::Parity::None, false,
                                     platform::StopBits::One};
+    SimLine line;
     platform::PortSettings settingsAtOpen;
     double rateFactor = 1.0;
     platform::Handle handle = platform::kNoHandle;
@@ -125,6 +128,17 @@ class SimUart final : public platform::PortApi {
     int blocked = 0;           // of those, the ones waiting
   };
   class BlockingCall;
+  // Wakes the waiting calls when a stop is requested. Made before the lock
+  // is taken and gone after it is released: it takes the lock itself, at
+  // once when the stop came already.
+  struct Waker {
+    SimUart* sim;
+    void operator()() const;
+  };
+  using StopWake = std::stop_callback<Waker>;
+
+  // Notes `err` for lastError(); returns false.
+  static bool fail(int err);
 
   // The port behind an open handle, or nullptr (EBADF). Notes the call.
   Port* find(platform::Handle h, std::string_view what, std::string_view detail = {});

@@ -42,6 +42,8 @@ using platform::PortStatus;
 using platform::StopBits;
 
 constexpr auto kJoinLimit = 10s;
+constexpr PortSettings k8N1_9600{9600, 8, Parity::None, false, StopBits::One};
+constexpr PortSettings k8N1_115200{115200, 8, Parity::None, false, StopBits::One};
 
 std::vector<std::uint8_t> pattern(std::size_t n) {
   std::vector<std::uint8_t> v(n);
@@ -64,6 +66,15 @@ class SimPort : public ::testing::Test {
     std::uint32_t written = 0;
     return sim.write(h, data.data(), static_cast<std::uint32_t>(data.size()), written, {});
   }
+  // Waits for a call made on another thread. Past the limit it unplugs the
+  // port, which ends any call on it, so a call that fails to end makes the
+  // test fail instead of hang.
+  template <class T>
+  bool finished(std::future<T>& call) {
+    if (call.wait_for(kJoinLimit) == std::future_status::ready) return true;
+    sim.unplug("COM3");
+    return false;
+  }
   // Waits on the port itself until its line has gone idle.
   Record takeWhenIdle() {
     EXPECT_TRUE(sim.watch(h, sim.lineBusyUntil("COM3"), {}));
@@ -78,6 +89,7 @@ struct Timing {
   std::string name;
   Profile profile;
   PortSettings settings;
+  bool applySettings;  // else the port keeps those it starts with
   unsigned bitsPerFrame;
   double factor;
   bool factorInProfile;  // else set on the open port
@@ -91,7 +103,9 @@ TEST_P(FrameTiming, FramesStartAtTheWriteAndFollowAtTheLinesRate) {
   Profile profile = c.profile;
   if (c.factorInProfile) profile.rateFactor = c.factor;
   openPort(profile);
-  ASSERT_TRUE(sim.setSettings(h, c.settings));
+  if (c.applySettings) {
+    ASSERT_TRUE(sim.setSettings(h, c.settings));
+  }
   if (!c.factorInProfile) {
     ASSERT_TRUE(sim.setRateFactor("COM3", c.factor));
   }
@@ -113,18 +127,18 @@ TEST_P(FrameTiming, FramesStartAtTheWriteAndFollowAtTheLinesRate) {
   EXPECT_TRUE(r.idle.empty());
 }
 
-constexpr PortSettings k8N1_115200{115200, 8, Parity::None, false, StopBits::One};
-
 INSTANTIATE_TEST_SUITE_P(
     Ports, FrameTiming,
     ::testing::Values(
-        Timing{"Uart16550_115200_8N1", Profile::uart16550(), k8N1_115200, 10, 1.0, true, 100},
-        Timing{"Uart16550_3PercentFast", Profile::uart16550(), k8N1_115200, 10, 1.03, true, 100},
+        Timing{"Uart16550_Default9600", Profile::uart16550(), k8N1_9600, false, 10, 1.0, true, 20},
+        Timing{"Uart16550_115200_8N1", Profile::uart16550(), k8N1_115200, true, 10, 1.0, true, 100},
+        Timing{"Uart16550_3PercentFast", Profile::uart16550(), k8N1_115200, true, 10, 1.03, true,
+               100},
         Timing{"Uart16550_57600_7E2_3PercentSlow", Profile::uart16550(),
-               {57600, 7, Parity::Even, false, StopBits::Two}, 11, 0.97, false, 100},
-        Timing{"Usb_115200_8N1", Profile::usbAdapter(), k8N1_115200, 10, 1.0, true, 100},
-        Timing{"Usb_9600_3PercentFast", Profile::usbAdapter(),
-               {9600, 8, Parity::None, false, StopBits::One}, 10, 1.03, false, 20}),
+               {57600, 7, Parity::Even, false, StopBits::Two}, true, 11, 0.97, false, 100},
+        Timing{"Usb_115200_8N1", Profile::usbAdapter(), k8N1_115200, true, 10, 1.0, true, 100},
+        Timing{"Usb_9600_3PercentFast", Profile::usbAdapter(), k8N1_9600, true, 10, 1.03, false,
+               20}),
     RowName());
 
 enum class Call { Write, WaitTxEmpty, Watch };
@@ -136,11 +150,19 @@ struct Outcome {
   std::uint32_t written = 0;
 };
 
+const char* nameOf(Call c) {
+  static const char* const names[] = {"Write", "WaitTxEmpty", "Watch"};
+  return names[static_cast<int>(c)];
+}
+const char* nameOf(Ender e) {
+  static const char* const names[] = {"Abort", "Close", "Stop", "Unplug"};
+  return names[static_cast<int>(e)];
+}
+void PrintTo(Call c, std::ostream* out) { *out << nameOf(c); }
+void PrintTo(Ender e, std::ostream* out) { *out << nameOf(e); }
+
 std::string endingName(const ::testing::TestParamInfo<std::tuple<Call, Ender>>& row) {
-  static const char* const calls[] = {"Write", "WaitTxEmpty", "Watch"};
-  static const char* const enders[] = {"Abort", "Close", "Stop", "Unplug"};
-  return std::string(calls[static_cast<int>(std::get<0>(row.param))]) + "_By" +
-         enders[static_cast<int>(std::get<1>(row.param))];
+  return std::string(nameOf(std::get<0>(row.param))) + "_By" + nameOf(std::get<1>(row.param));
 }
 
 class Ending : public SimPort,
@@ -177,7 +199,7 @@ TEST_P(Ending, ABlockedCallEndsAtOnceWithFailure) {
     case Ender::Stop: stop.request_stop(); break;
     case Ender::Unplug: sim.unplug("COM3"); break;
   }
-  ASSERT_EQ(result.wait_for(kJoinLimit), std::future_status::ready);
+  ASSERT_TRUE(finished(result));
   const Outcome o = result.get();
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(o.error, ender == Ender::Unplug ? EIO : ECANCELED);
@@ -209,13 +231,13 @@ TEST_F(SimPort, AnAbortEndsOnlyTheCallsRunningWhenItCame) {
   auto ended = blockedWrite();
   ASSERT_TRUE(sim.waitUntilBlocked("COM3", 1));
   ASSERT_TRUE(sim.purge(h, platform::kPurgeTxAbort));
-  ASSERT_EQ(ended.wait_for(kJoinLimit), std::future_status::ready);
+  ASSERT_TRUE(finished(ended));
   EXPECT_FALSE(ended.get().ok);
 
   auto later = blockedWrite();
   ASSERT_TRUE(sim.waitUntilBlocked("COM3", 1));
   ASSERT_TRUE(sim.purge(h, platform::kPurgeTxClear));  // room, and no abort
-  ASSERT_EQ(later.wait_for(kJoinLimit), std::future_status::ready);
+  ASSERT_TRUE(finished(later));
   const Outcome o = later.get();
   EXPECT_TRUE(o.ok);
   EXPECT_EQ(o.written, 10u);
@@ -233,7 +255,7 @@ TEST_F(SimPort, AStopRequestedBeforeTheCallEndsItAtOnce) {
   unsigned events = 0;
   // The transmitter is empty, yet the stop wins.
   EXPECT_FALSE(sim.waitEvent(h, events, stop.get_token()));
-  EXPECT_FALSE(sim.watch(h, SimClock::now() + 1h, stop.get_token()));
+  EXPECT_FALSE(sim.watch(h, SimClock::now() + kJoinLimit, stop.get_token()));
   EXPECT_EQ(SimUart::lastError(), ECANCELED);
   EXPECT_TRUE(sim.take("COM3").frames.empty());
 }
@@ -251,7 +273,7 @@ TEST_F(SimPort, ABlockedWriteGoesOnBelowTheWakeUpMarkAndKeepsTheStreamUnbroken) 
   });
   ASSERT_TRUE(sim.waitUntilBlocked("COM3", 1));
   sim.holdLine("COM3", false);
-  ASSERT_EQ(writer.wait_for(kJoinLimit), std::future_status::ready);
+  ASSERT_TRUE(finished(writer));
   const auto [ok, returned] = writer.get();
   EXPECT_TRUE(ok);
 
@@ -504,7 +526,7 @@ TEST_F(SimPort, AWriterAndAPurgerShareThePort) {
     frames += sim.take("COM3").frames.size();
   }
   stop.request_stop();
-  ASSERT_EQ(writer.wait_for(kJoinLimit), std::future_status::ready);
+  ASSERT_TRUE(finished(writer));
   EXPECT_EQ(writer.get(), ECANCELED);
   EXPECT_GE(frames, 2000u);
 }
