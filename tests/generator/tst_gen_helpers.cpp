@@ -10,22 +10,21 @@
 #include <stdexcept>
 #include <string>
 
-#include "case_name.h"
+#include "tests/support/case_name.h"
 #include "generator/int_text.h"
 #include "generator/stream_pacer.h"
 
 namespace talmir::generator {
 namespace {
 
-using gentest::CaseName;
-using gentest::PrintTo;
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 struct ConversionCase {
   const char* name;
   const char* text;
   std::optional<std::int32_t> value;
 };
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -73,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"BelowInt32", "-2147483649", std::nullopt},
         ConversionCase{"ManyDigits", "99999999999999999999", std::nullopt},
         ConversionCase{"ManyLeadingZeros", "0000000000000000000042", 42}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 using Clock = StreamPacer::Clock;
 using std::chrono::microseconds;

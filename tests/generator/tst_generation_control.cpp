@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "tests/support/case_name.h"
 #include "control_fixture.h"
 #include "generator/gen_state.h"
 #include "generator/messages.h"
@@ -18,7 +18,8 @@
 namespace talmir::gentest {
 namespace {
 
-using gentest::PrintTo;
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 using generator::gmContinuous;
 using generator::gmIdle;

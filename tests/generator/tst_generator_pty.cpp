@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "tests/support/case_name.h"
 #include "generator/gen_state.h"
 #include "generator_rig.h"
 #include "serial/serial_port.h"
@@ -18,7 +18,8 @@
 namespace talmir::gentest {
 namespace {
 
-using gentest::PrintTo;
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 using generator::GenMode;
 using generator::gmIdle;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "case_name.h"
+#include "tests/support/case_name.h"
 #include "generator/gen_state.h"
 #include "platform/port_api.h"
 #include "tests/support/sim_uart.h"
@@ -19,7 +19,8 @@
 namespace talmir::gentest {
 namespace {
 
-using gentest::PrintTo;
+using testsupport::CaseName;
+using testsupport::PrintTo;
 using std::chrono::milliseconds;
 using testsupport::Profile;
 using Clock = std::chrono::steady_clock;

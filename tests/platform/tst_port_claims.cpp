@@ -17,14 +17,14 @@
 #include <sstream>
 
 #include "platform/other_openers.h"
-#include "tests/generator/case_name.h"
+#include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
 
 namespace fs = std::filesystem;
 using namespace talmir::platform;
-using talmir::gentest::CaseName;
+using talmir::testsupport::CaseName;
 using talmir::testsupport::mapItem;
 using talmir::testsupport::PortHolder;
 using talmir::testsupport::PortsEnv;
@@ -33,7 +33,7 @@ using talmir::testsupport::TermiosState;
 
 namespace {
 
-using talmir::gentest::PrintTo;
+using talmir::testsupport::PrintTo;
 
 class TempDir {
  public:

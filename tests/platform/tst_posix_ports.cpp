@@ -10,12 +10,12 @@
 #include <future>
 #include <stop_token>
 
-#include "tests/generator/case_name.h"
+#include "tests/support/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
 
 using namespace talmir::platform;
-using talmir::gentest::CaseName;
+using talmir::testsupport::CaseName;
 using talmir::testsupport::mapItem;
 using talmir::testsupport::PortsEnv;
 using talmir::testsupport::PtyPair;
@@ -23,7 +23,7 @@ using talmir::testsupport::TermiosState;
 
 namespace {
 
-using talmir::gentest::PrintTo;
+using talmir::testsupport::PrintTo;
 
 class PtyPort : public testing::Test {
  protected:

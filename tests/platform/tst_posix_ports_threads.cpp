@@ -10,19 +10,19 @@
 #include <stop_token>
 #include <thread>
 
-#include "tests/generator/case_name.h"
+#include "tests/support/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
 
 using namespace talmir::platform;
-using talmir::gentest::CaseName;
+using talmir::testsupport::CaseName;
 using talmir::testsupport::mapItem;
 using talmir::testsupport::PortsEnv;
 using talmir::testsupport::PtyPair;
 
 namespace {
 
-using talmir::gentest::PrintTo;
+using talmir::testsupport::PrintTo;
 
 constexpr auto kDeadline = std::chrono::seconds(10);
 

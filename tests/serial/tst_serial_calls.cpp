@@ -4,6 +4,7 @@
 
 #include "platform/fake_ports.h"
 #include "serial/serial_port.h"
+#include "tests/support/case_name.h"
 
 using namespace talmir;
 using platform::FakePorts;
@@ -13,6 +14,8 @@ using platform::StopBits;
 using Calls = std::vector<std::string>;
 
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 class SerialCalls : public testing::Test {
  protected:
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, OpenPortRefused,
     testing::Values(RefusalCase{"SettingsUnreadable", [](FakePorts::Device& d) { d.failGetSettings = true; }},
                     RefusalCase{"SettingsRefused", [](FakePorts::Device& d) { d.refuseSettings = true; }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 TEST_F(SerialCalls, OpenPortOfAPortHeldElsewhereLeavesNoneOpen) {
   ASSERT_EQ(serial::OpenPort("COM5"), 1);
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineRoutine,
                                          LineCase{"ClrDTR", serial::ClrDTR, "escape ClrDtr"},
                                          LineCase{"SetRTS", serial::SetRTS, "escape SetRts"},
                                          LineCase{"ClrRTS", serial::ClrRTS, "escape ClrRts"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         talmir::testsupport::CaseName());
 
 TEST_F(SerialCalls, WaitTxEmptyArmsTheMaskThenWaits) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);

@@ -10,6 +10,7 @@
 #include "tests/support/port_holder.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/case_name.h"
 
 using namespace talmir;
 using platform::kNoHandle;
@@ -19,6 +20,8 @@ using testsupport::PortsEnv;
 using testsupport::PtyPair;
 
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 // Pseudo-terminals behind some of the names COM1..COM16.
 class MappedPorts {
@@ -81,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, EnumPortsList,
                                          EnumCase{"Com16Only", {16}},
                                          EnumCase{"Com1Com2Com16", {16, 1, 2}},
                                          EnumCase{"NoneMapped", {}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         talmir::testsupport::CaseName());
 
 TEST(EnumPorts, AppendsToTheList) {
   MappedPorts ports({4});
@@ -149,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FailedOpen,
                          testing::Values(FailedOpenCase{"Unmapped", "COM4"},
                                          FailedOpenCase{"Empty", ""},
                                          FailedOpenCase{"NotAPortName", "LPT1"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         talmir::testsupport::CaseName());
 
 struct FormerSettingsCase {
   const char* name;
@@ -176,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Former, OpenKeepsTheRate,
                          testing::Values(FormerSettingsCase{"Rate4800TwoStopBits", 4800, true},
                                          FormerSettingsCase{"Rate300", 300, false},
                                          FormerSettingsCase{"Rate115200TwoStopBits", 115200, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         talmir::testsupport::CaseName());
 
 class SetBaudRate : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
 

@@ -9,9 +9,12 @@
 
 #include "settings/divisor_editor.h"
 #include "tests/settings/editor_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace talmir::settings::test {
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 enum class Spinner { None, U10000, U1000, U100, U10, U1 };
 
@@ -23,7 +26,6 @@ struct FieldCase {
   const char* end;              // what the field shows at the end
   int runs;                     // read-outs shown: one per run of the change handler
 };
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class Field : public testing::TestWithParam<FieldCase> {
  protected:
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ClearMiddleOf01234", "01234", Clear(2), {"00001"}, "00001", 2},
         FieldCase{"ClearLeadingOf01234", "01234", Clear(0), {}, "_1234", 1},
         FieldCase{"ClearWholeField", "01234", ClearAll(), {"00001"}, "00001", 2}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Spinners, Field,
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"DirectionNoneWritesNothing", "01234", Spin(Spinner::U1000, UpDownDirection::None), {}, "01234", 1},
         FieldCase{"DirectionOutOfRangeWritesNothing", "01234",
                   Spin(Spinner::U1, static_cast<UpDownDirection>(3)), {}, "01234", 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 // A spinner request on a field still holding a leading gap steps the number
 // it reads, not the text.
@@ -123,7 +125,6 @@ struct StuckCase {
   const char* shows;
   std::vector<std::string> writes;
 };
-void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
 
 class StuckField : public testing::TestWithParam<StuckCase> {
  protected:
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"Empty", "", {"00001"}},
                     StuckCase{"Zero", "00000", {"00001"}},
                     StuckCase{"AboveHighest", "75535", {"65535"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 }  // namespace
 }  // namespace talmir::settings::test

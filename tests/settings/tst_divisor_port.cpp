@@ -14,9 +14,12 @@
 #include "serial/serial_port.h"
 #include "settings/divisor_editor.h"
 #include "tests/settings/editor_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace talmir::settings::test {
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 std::string SetRate(std::uint32_t rate) { return "setSettings " + std::to_string(rate) + " 8N1 COM3"; }
 
@@ -47,7 +50,6 @@ struct RateCase {
   const char* readout;
   std::uint32_t rate;
 };
-void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
 class DivisorOpenPort : public testing::TestWithParam<RateCase> {
  protected:
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"Divisor18HalfPeriod", 0x00, "00018", ".", "640.000 Гц / 1.563 мс", 6400},
         RateCase{"Divisor4096HalfFrequency", 0x80, "04096", ".", "2.813 Гц / 355.556 мс", 28},
         RateCase{"CommaSeparator", 0x55, "00001", ",", "57600,000 Гц / 0,087 мс", 115200}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 struct NestingCase {
   const char* name;
@@ -90,7 +92,6 @@ struct NestingCase {
   int updates;  // port updates made by the one request
   std::uint32_t rate;
 };
-void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
 
 class DivisorNesting : public testing::TestWithParam<NestingCase> {
  protected:
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"DirectionNone", "00012",
                     [](DivisorEditor& d, bool& a) { d.UpDown10ChangingEx(a, UpDownDirection::None); }, 1, 9600},
         NestingCase{"DirectRun", "00002", [](DivisorEditor& d, bool&) { d.BaudEditChange(); }, 1, 57600}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 TEST(DivisorNesting, TypingIntoTheFieldUpdatesOncePerNewDivisor) {
   EditorFixture f;

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include "tests/support/case_name.h"
 
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 constexpr int kSize = 16;
 using Bitmap = std::array<std::array<int, kSize>, kSize>;  // [row][column]
@@ -81,7 +84,6 @@ struct GlyphCase {
   Bitmap pixels;
   int linePixels;
 };
-void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 Bitmap Low() {  // glyph 0: low line, no edge
   return Drawing().row(13, 0, 15, 1).row(14, 0, 15, 1).row(0, 0, 14, 2).column(0, 0, 12, 2).pixels;
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, GlyphFile,
                                          GlyphCase{"RisingEdge1", 1, Rising(), 65},
                                          GlyphCase{"FallingEdge2", 2, Falling(), 65},
                                          GlyphCase{"HighLine3", 3, High(), 46}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         talmir::testsupport::CaseName());
 
 // Side by side the glyphs must make one line: the level a cell ends at (its
 // last column) is the level the next glyph starts from.

@@ -11,9 +11,12 @@
 #include "generator/gen_state.h"
 #include "settings/pattern_editor.h"
 #include "tests/settings/editor_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace talmir::settings::test {
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 using Glyphs = std::array<int, kCellCount>;
 
@@ -28,7 +31,6 @@ struct GlyphCase {
   std::uint8_t pattern;
   Glyphs glyphs;
 };
-void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 class GlyphRule : public testing::TestWithParam<GlyphCase> {};
 
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GlyphCase{"LowNibble0F", 0x0F, {2, 1, 3, 3, 3, 2, 0, 0, 0, 1}},
                     GlyphCase{"Toggled54", 0x54, {2, 0, 0, 1, 2, 1, 2, 1, 2, 1}},
                     GlyphCase{"ToggledD5", 0xD5, {2, 1, 2, 1, 2, 1, 2, 1, 3, 3}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 // The glyph of every cell, for every pattern, from the line it stands on:
 // the level before the cell and its own.
@@ -75,7 +77,6 @@ struct ToggleCase {
   std::uint8_t pattern;  // after the toggle from 0x55
   int pulses;
 };
-void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
 
 class Toggle : public testing::TestWithParam<ToggleCase> {
  protected:
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ToggleCase{"Bit2", 2, 0x51, 4}, ToggleCase{"Bit3", 3, 0x5D, 4},
                     ToggleCase{"Bit4", 4, 0x45, 4}, ToggleCase{"Bit5", 5, 0x75, 4},
                     ToggleCase{"Bit6", 6, 0x15, 4}, ToggleCase{"Bit7", 7, 0xD5, 4}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 TEST(ToggleReadOut, Bit0Of55KeepsThePeriodAndFollowsThePulses) {
   EditorFixture f;

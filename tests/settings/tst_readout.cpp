@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "settings/divisor_editor.h"
+#include "tests/support/case_name.h"
 
 namespace talmir::settings {
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 struct PulseCase {
   const char* name;
   std::uint8_t pattern;
   int pulses;
 };
-void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.name; }
 
 class Pulses : public testing::TestWithParam<PulseCase> {};
 
@@ -32,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PulseCase{"Bit0Only", 0x01, 2}, PulseCase{"None00", 0x00, 1},
                     PulseCase{"AllFF", 0xFF, 1}, PulseCase{"HighNibbleF0", 0xF0, 1},
                     PulseCase{"Bit7Only", 0x80, 1}, PulseCase{"Toggled54", 0x54, 4}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 // The line through idle, one frame and idle again, counted edge by edge.
 int FallingEdgesOnTheLine(std::uint8_t pattern) {
@@ -58,7 +60,6 @@ struct ReadoutCase {
   const char* separator;
   const char* text;
 };
-void PrintTo(const ReadoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Readout : public testing::TestWithParam<ReadoutCase> {};
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"FrequencyHalfDivisor4096", 4096, 1, ".", "2.813 Гц / 355.556 мс"},
         ReadoutCase{"Toggled54AtDivisor1", 1, 4, ".", "46080.000 Гц / 0.087 мс"},
         ReadoutCase{"LongSeparator", 2, 1, "::", "5760::000 Гц / 0::174 мс"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 // numerator / denominator as decimal text by long division, rounded at the
 // third decimal with halves up by carrying through the digits of the text.

@@ -7,16 +7,18 @@
 #include <string>
 
 #include "settings/step_text.h"
+#include "tests/support/case_name.h"
 
 namespace talmir::settings {
 namespace {
+
+using talmir::testsupport::PrintTo;
 
 struct StepTextCase {
   const char* name;
   std::int32_t value;
   const char* text;
 };
-void PrintTo(const StepTextCase& c, std::ostream* os) { *os << c.name; }
 
 class StepFormat : public testing::TestWithParam<StepTextCase> {};
 
@@ -33,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepTextCase{"Highest", 65535, "65535"},
                     StepTextCase{"HighestStep", 75535, "75535"},
                     StepTextCase{"Longer", 123456, "123456"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    talmir::testsupport::CaseName());
 
 }  // namespace
 }  // namespace talmir::settings

@@ -9,25 +9,17 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "tests/support/case_name.h"
 
 namespace talmir::testsupport {
 namespace {
 
+using talmir::testsupport::PrintTo;
+
 using namespace std::chrono_literals;
 
 // Rows print as their names in failure messages.
-template <class Row>
-  requires requires(const Row& row) { std::string(row.name); }
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.name;
-}
 
-struct RowName {
-  template <class Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return row.param.name;
-  }
-};
 
 constexpr double k9600 = 1e10 / 9600;      // ns per 8N1 frame
 constexpr double k115200 = 1e10 / 115200;  // 86805.55... ns: not a whole tick
@@ -99,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stream{"Usb_1000", usb(), k115200, 1000},
         Stream{"UsbDevice128_1000", usb(128), k115200, 1000},
         Stream{"UsbLatency1ms_1000", usb(256, 1ms), k115200, 1000}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 struct Drain {
   std::string name;
@@ -147,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // for all its 64 bytes.
         Drain{"Usb", usb(), 1000, 744, 64, 63},
         Drain{"UsbDevice128", usb(128), 1000, 872, 64, 63}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 struct Purge {
   std::string name;
@@ -189,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         Purge{"Usb_DeviceLowest", usb(), 62.5, 257, 64},
         Purge{"Usb_DeviceFull", usb(), 63.5, 320, 64},
         Purge{"UsbDevice128_DeviceFull", usb(128), 63.5, 192, 64}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 struct Hold {
   std::string name;
@@ -229,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The chip stops after the frame on the line; the driver has handed
         // everything over and cannot tell.
         Hold{"Usb", usb(), 21, 0, true}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 struct CharCase {
   std::string name;
@@ -269,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ahead of the host's fifo, behind the device's buffer and the
         // transfer on the bus; it leaves with the next transfer.
         CharCase{"Usb", usb(), 1000, 320, 63}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 TEST(TransmitCharHeld, WaitsOnAHeldUartAndGoesFirst) {
   SimLine line(Profile::uart16550(), t0, std::chrono::duration<double, std::nano>(k9600));
@@ -329,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 4096 in the host, 64 on the bus, 256 in the device: the count is
         // host + bus, and it takes 62 transfers to get below 256.
         Wake{"Usb", usb(), 4416, 3967, 192}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 TEST(WriteWakeHeld, AHeldUartNeverMakesRoom) {
   SimLine line(Profile::uart16550(), t0, std::chrono::duration<double, std::nano>(k115200));
@@ -373,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The last transfer, 40 bytes, lands once the device has room for it.
         Empty{"Usb", usb(), 1000, 743, 1000},
         Empty{"UsbAllInTheDevice", usb(), 100, 0, 100}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 TEST(BusLatency, StarvesALineFasterThanTheTransfers) {
   constexpr double frameNs = 10'000;

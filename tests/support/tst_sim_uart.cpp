@@ -14,25 +14,17 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/case_name.h"
 
 namespace talmir::testsupport {
 namespace {
 
+using talmir::testsupport::PrintTo;
+
 using namespace std::chrono_literals;
 
 // Rows print as their names in failure messages.
-template <class Row>
-  requires requires(const Row& row) { std::string(row.name); }
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.name;
-}
 
-struct RowName {
-  template <class Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return row.param.name;
-  }
-};
 using platform::Handle;
 using platform::kNoHandle;
 using platform::LineFunction;
@@ -139,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         Timing{"Usb_115200_8N1", Profile::usbAdapter(), k8N1_115200, true, 10, 1.0, true, 100},
         Timing{"Usb_9600_3PercentFast", Profile::usbAdapter(), k8N1_9600, true, 10, 1.03, false,
                20}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 enum class Call { Write, WaitTxEmpty, Watch };
 enum class Ender { Abort, Close, Stop, Unplug };
@@ -361,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Uart16550", Profile::uart16550(), {true, true, 50, false}},
         // The device took all 50 and the next transfer at once.
         StatusCase{"Usb", Profile::usbAdapter(), {false, true, 0, true}}),
-    RowName());
+    talmir::testsupport::CaseName());
 
 TEST_F(SimPort, ASecondTransmitCharWhileOneWaitsIsRefused) {
   openPort(Profile::uart16550());

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace talmir::gentest {
+namespace talmir::testsupport {
 
 struct CaseName {
   template <typename Row>
@@ -23,4 +23,4 @@ void PrintTo(const Row& row, std::ostream* out) {
   *out << row.name;
 }
 
-}  // namespace talmir::gentest
+}  // namespace talmir::testsupport
