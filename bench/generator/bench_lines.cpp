@@ -8,6 +8,7 @@
 #include "platform/port_api.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/program_state.h"
 #include "tests/support/sim_uart.h"
 
 namespace talmir::bench {
@@ -62,11 +63,7 @@ class PtyLine final : public BenchLine {
 
 class SimulatedLine final : public BenchLine {
  public:
-  explicit SimulatedLine(const testsupport::Profile& profile) {
-    sim_.addPort("COM3", profile);
-    platform::installPorts(&sim_);
-  }
-  ~SimulatedLine() override { platform::installPorts(nullptr); }
+  explicit SimulatedLine(const testsupport::Profile& profile) { sim_.addPort("COM3", profile); }
 
   void SetFactor(double factor) override { sim_.setRateFactor("COM3", factor); }
 
@@ -89,6 +86,7 @@ class SimulatedLine final : public BenchLine {
 
  private:
   testsupport::SimUart sim_;
+  testsupport::ProgramState state_{&sim_};
 };
 
 }  // namespace

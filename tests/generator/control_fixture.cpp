@@ -26,22 +26,13 @@ void RecordingWorker::EndRun() { ports_.note("end run"); }
 void RecordingWorker::PatternChanged() { ports_.note("pattern changed"); }
 
 ControlTest::ControlTest() {
-  platform::installPorts(&ports);
-  serial::ResetPortState();
-  generator::ResetGenState();
   ports.addPort("COM3");
   ports.addPort("COM5", SlowDevice());
   ports.clearCalls();
 }
 
-ControlTest::~ControlTest() {
-  serial::ResetPortState();
-  generator::ResetGenState();
-  platform::installPorts(nullptr);
-}
-
-platform::FakePorts::Device ControlTest::SlowDevice() {
-  platform::FakePorts::Device device;
+testsupport::FakePorts::Device ControlTest::SlowDevice() {
+  testsupport::FakePorts::Device device;
   device.refuseBaudAbove = 9600;
   return device;
 }

@@ -12,15 +12,16 @@
 
 #include "generator/generation_control.h"
 #include "generator/worker_control.h"
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
 #include "recording_window.h"
+#include "tests/support/program_state.h"
 
 namespace talmir::gentest {
 
 // Notes its calls in the port log, where they fall among the port calls.
 class RecordingWorker final : public generator::WorkerControl {
  public:
-  explicit RecordingWorker(platform::FakePorts& ports) : ports_(ports) {}
+  explicit RecordingWorker(testsupport::FakePorts& ports) : ports_(ports) {}
   void Suspend() override;
   void Resume() override;
   void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override;
@@ -31,16 +32,15 @@ class RecordingWorker final : public generator::WorkerControl {
   std::vector<std::pair<std::uint64_t, int>> runs;
 
  private:
-  platform::FakePorts& ports_;
+  testsupport::FakePorts& ports_;
 };
 
 class ControlTest : public ::testing::Test {
  protected:
   ControlTest();
-  ~ControlTest() override;
 
   // COM3 and COM5 exist; COM5 takes no rate above 9600.
-  static platform::FakePorts::Device SlowDevice();
+  static testsupport::FakePorts::Device SlowDevice();
   // The port log from `mark` on.
   std::vector<std::string> CallsFrom(std::size_t mark) const;
   std::size_t Mark() const { return ports.calls().size(); }
@@ -48,7 +48,8 @@ class ControlTest : public ::testing::Test {
   void StartStream();
   bool PortOpen() const;
 
-  platform::FakePorts ports;
+  testsupport::FakePorts ports;
+  testsupport::ProgramState state{&ports};
   RecordingWindow window;
   RecordingWorker worker{ports};
   generator::GenerationControl control{window, worker};

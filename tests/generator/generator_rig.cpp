@@ -1,13 +1,9 @@
 #include "generator_rig.h"
 
-#include "generator/gen_state.h"
-#include "serial/serial_port.h"
 
 namespace talmir::gentest {
 
-GeneratorRig::GeneratorRig() {
-  serial::ResetPortState();
-  generator::ResetGenState();
+GeneratorRig::GeneratorRig(platform::PortApi* ports) : state_(ports) {
   generator::WorkerEvents events;
   events.seriesDone = [this](std::uint64_t run) {
     ++seriesDone;
@@ -34,8 +30,6 @@ void GeneratorRig::Shut() {
   if (worker != nullptr) CloseLikeWindow();
   queue.drain();
   control.reset();
-  serial::ResetPortState();
-  generator::ResetGenState();
 }
 
 }  // namespace talmir::gentest

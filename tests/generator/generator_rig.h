@@ -1,8 +1,8 @@
 #pragma once
 // Generation control wired to the real worker thread, the way the window wires
 // them, with the caller's thread standing in for the main thread: it runs the
-// worker's posted calls when it pumps `queue`. The port layer is the caller's
-// to choose (in-memory ports or pseudo-terminals) before the rig is made.
+// worker's posted calls when it pumps `queue`. The port layer is the one
+// given, or the one the caller installed before (pseudo-terminals).
 
 #include <memory>
 
@@ -10,13 +10,17 @@
 #include "generator/generation_control.h"
 #include "main_queue.h"
 #include "recording_window.h"
+#include "tests/support/program_state.h"
 
 namespace talmir::gentest {
 
 class GeneratorRig {
+  testsupport::ProgramState state_;  // first: made before the worker, gone after it
+
  public:
-  // From a clean state: no port open, idle, pattern 0x55.
-  GeneratorRig();
+  // From a clean state: no port open, idle, pattern 0x55, `ports` installed
+  // when given.
+  explicit GeneratorRig(platform::PortApi* ports = nullptr);
   // Shut() unless that has been done.
   ~GeneratorRig();
   GeneratorRig(const GeneratorRig&) = delete;
@@ -24,8 +28,8 @@ class GeneratorRig {
 
   // What the window does at close: Stop, hold the worker, release it.
   void CloseLikeWindow();
-  // Closes like the window (unless that has been done), runs what the worker
-  // left posted and returns to the clean state. A second call does nothing.
+  // Closes like the window (unless that has been done) and runs what the
+  // worker left posted. A second call does nothing.
   void Shut();
 
   RecordingWindow window;

@@ -6,17 +6,9 @@
 
 namespace talmir::gentest {
 
-ThreadTest::ThreadTest() {
-  // The worker makes no port call while idle, so the ports may come after it.
-  platform::installPorts(&ports);
+ThreadTest::ThreadTest() : GeneratorRig(&ports) {
   ports.addPort("COM3");
   ports.addPort("COM5");
-}
-
-ThreadTest::~ThreadTest() {
-  // Done while the in-memory ports are still the installed layer.
-  Shut();
-  platform::installPorts(nullptr);
 }
 
 int ThreadTest::ClosedCalls() const {

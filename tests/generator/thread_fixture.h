@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "generator_rig.h"
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
 
 namespace talmir::gentest {
 
-class ThreadTest : public ::testing::Test, protected GeneratorRig {
+// Made before the rig that uses them.
+struct InMemoryPorts {
+  testsupport::FakePorts ports;
+};
+
+class ThreadTest : public ::testing::Test, protected InMemoryPorts, protected GeneratorRig {
  protected:
   ThreadTest();
-  ~ThreadTest() override;
 
   // Calls in the log that reached no open port.
   int ClosedCalls() const;
@@ -25,8 +29,6 @@ class ThreadTest : public ::testing::Test, protected GeneratorRig {
   bool PumpUntil(const std::function<bool()>& done) { return queue.pumpUntil(done); }
   // Waits for `done` without running posted calls, for at most 10 s.
   static bool Eventually(const std::function<bool()>& done);
-
-  platform::FakePorts ports;
 };
 
 }  // namespace talmir::gentest

@@ -97,7 +97,7 @@ TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
 }
 
 TEST_F(ThreadTest, DeepStreamReplacesItsQueueOnPatternChange) {
-  platform::FakePorts::Device counted;
+  testsupport::FakePorts::Device counted;
   counted.queueReported = true;
   ports.addPort("COM3", counted);
   control->ContGenBtnClick();
@@ -144,7 +144,7 @@ TEST_F(ThreadTest, SuspendedWorkerStartsNoSeries) {
 }
 
 TEST_F(ThreadTest, StopEndsLongSeriesAtLowRateAtOnce) {
-  platform::FakePorts::Device blocking;
+  testsupport::FakePorts::Device blocking;
   blocking.blockWrites = true;
   ports.addPort("COM3", blocking);
   window.divisor = "65535";  // 1 baud: 9999 frames would take 28 hours
@@ -157,7 +157,7 @@ TEST_F(ThreadTest, StopEndsLongSeriesAtLowRateAtOnce) {
 
   // The next series starts afresh (at a rate where it ends soon); the one
   // stopped hands nothing over, Stop having ended it.
-  ports.updatePort("COM3", platform::FakePorts::Device());
+  ports.updatePort("COM3", testsupport::FakePorts::Device());
   window.divisor = "00001";
   window.series = "3";
   control->SeriesGenBtnClick();
@@ -170,14 +170,14 @@ TEST_F(ThreadTest, StopEndsLongSeriesAtLowRateAtOnce) {
 }
 
 TEST_F(ThreadTest, StopOfBlockedStreamIsNoPortFailure) {
-  platform::FakePorts::Device blocking;
+  testsupport::FakePorts::Device blocking;
   blocking.blockWrites = true;
   ports.addPort("COM3", blocking);
   control->ContGenBtnClick();
   ASSERT_TRUE(ports.waitForBlockedWrite());
   control->StopGenBtnClick();
   // A series afterwards runs only once the worker is past the aborted write.
-  ports.updatePort("COM3", platform::FakePorts::Device());
+  ports.updatePort("COM3", testsupport::FakePorts::Device());
   control->SeriesGenBtnClick();
   ASSERT_TRUE(PumpUntil(Idle));
   EXPECT_EQ(seriesDone, 1);
@@ -202,13 +202,13 @@ TEST_F(ThreadTest, StreamMovesToNewPort) {
 struct FailureCase {
   const char* name;
   bool series;
-  void (*breakPort)(platform::FakePorts::Device&);
+  void (*breakPort)(testsupport::FakePorts::Device&);
 };
 
 class DeadPort : public ThreadTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DeadPort, StopsAndTellsWithoutRetrying) {
-  platform::FakePorts::Device dead;
+  testsupport::FakePorts::Device dead;
   GetParam().breakPort(dead);
   ports.addPort("COM3", dead);
   if (GetParam().series) {
@@ -230,11 +230,11 @@ TEST_P(DeadPort, StopsAndTellsWithoutRetrying) {
   EXPECT_EQ(ClosedCalls(), 0);
 }
 
-void FailWrites(platform::FakePorts::Device& d) { d.failWrites = true; }
+void FailWrites(testsupport::FakePorts::Device& d) { d.failWrites = true; }
 // Unplugged while the series drains: after its write, the port fails the
 // wait for the transmitter, or hangs up during the frames' line time.
-void FailWaitEvent(platform::FakePorts::Device& d) { d.failWaitEvent = true; }
-void FailWatch(platform::FakePorts::Device& d) { d.failWatch = true; }
+void FailWaitEvent(testsupport::FakePorts::Device& d) { d.failWaitEvent = true; }
+void FailWatch(testsupport::FakePorts::Device& d) { d.failWatch = true; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeadPort,
                          ::testing::Values(FailureCase{"StreamWrite", false, FailWrites},
@@ -262,7 +262,7 @@ TEST_P(Release, ReturnsAndLeavesNothingBehind) {
       ASSERT_TRUE(Eventually([&] { return !ports.written("COM3").empty(); }));
       break;
     case Doing::SeriesInWrite: {
-      platform::FakePorts::Device blocking;
+      testsupport::FakePorts::Device blocking;
       blocking.blockWrites = true;
       ports.addPort("COM3", blocking);
       control->SeriesGenBtnClick();

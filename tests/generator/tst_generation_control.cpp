@@ -37,7 +37,7 @@ Calls Join(Calls a, const Calls& b) {
 
 struct StartCase {
   const char* name;
-  std::function<void(RecordingWindow&, platform::FakePorts&)> setup;
+  std::function<void(RecordingWindow&, testsupport::FakePorts&)> setup;
   std::int32_t button;  // the button clicked
   std::int32_t mode;    // GenMode afterwards
   std::int32_t pressed;
@@ -60,15 +60,15 @@ const std::string kCantOpen = "error Can`t open port / Ошибка";
 const std::string kBadBaud = "error Bad baud rate / Ошибка";
 const std::string kNoSend = "error Port does not send / Ошибка";
 
-void Nothing(RecordingWindow&, platform::FakePorts&) {}
+void Nothing(RecordingWindow&, testsupport::FakePorts&) {}
 
 const StartCase kStarts[] = {
     {"SingleSendsPatternOnce", Nothing, gmSingle, gmIdle, gmSingle, true,
      Join(PrepareCalls("COM3", "115200"), {"purge 5 COM3", "transmitChar 0x55 COM3", "status COM3"}),
      {"panel 0", "panel 1"}, true},
     {"SingleWaitsUntilByteTaken",
-     [](RecordingWindow&, platform::FakePorts& p) {
-       platform::FakePorts::Device d;
+     [](RecordingWindow&, testsupport::FakePorts& p) {
+       testsupport::FakePorts::Device d;
        d.txCharPolls = 2;
        p.addPort("COM3", d);
      },
@@ -77,8 +77,8 @@ const StartCase kStarts[] = {
           {"purge 5 COM3", "transmitChar 0x55 COM3", "status COM3", "status COM3", "status COM3"}),
      {"panel 0", "panel 1"}, true},
     {"SingleStuckByteGivesUp",
-     [](RecordingWindow&, platform::FakePorts& p) {
-       platform::FakePorts::Device d;
+     [](RecordingWindow&, testsupport::FakePorts& p) {
+       testsupport::FakePorts::Device d;
        d.txCharStuck = true;
        p.addPort("COM3", d);
      },
@@ -86,16 +86,16 @@ const StartCase kStarts[] = {
     // The driver took the byte, but flow control holds it in the queue: it
     // has not left, so the frame was not sent.
     {"SingleHeldQueueGivesUp",
-     [](RecordingWindow&, platform::FakePorts& p) {
-       platform::FakePorts::Device d;
+     [](RecordingWindow&, testsupport::FakePorts& p) {
+       testsupport::FakePorts::Device d;
        d.queueReported = true;
        d.heldQueue = 1;
        p.addPort("COM3", d);
      },
      gmSingle, gmIdle, gmIdle, true, {}, {"panel 0", "panel 1", kNoSend, "press 0"}, true},
     {"SingleStatusFailureGivesUp",
-     [](RecordingWindow&, platform::FakePorts& p) {
-       platform::FakePorts::Device d;
+     [](RecordingWindow&, testsupport::FakePorts& p) {
+       testsupport::FakePorts::Device d;
        d.failStatus = true;
        p.addPort("COM3", d);
      },
@@ -104,49 +104,49 @@ const StartCase kStarts[] = {
           {"purge 5 COM3", "transmitChar 0x55 COM3", "status COM3", "purge 5 COM3"}),
      {"panel 0", "panel 1", kNoSend, "press 0"}, true},
     {"SingleWithBothLinesRaised",
-     [](RecordingWindow& w, platform::FakePorts&) { w.dtr = w.rts = true; }, gmSingle, gmIdle,
+     [](RecordingWindow& w, testsupport::FakePorts&) { w.dtr = w.rts = true; }, gmSingle, gmIdle,
      gmSingle, true,
      Join(PrepareCalls("COM3", "115200", true, true),
           {"purge 5 COM3", "transmitChar 0x55 COM3", "status COM3"}),
      {"panel 0", "panel 1"}, true},
     {"ContinuousAnnouncesRun", Nothing, gmContinuous, gmContinuous, gmContinuous, true,
      Join(PrepareCalls("COM3", "115200"), {"run 1 mode 3 0"}), {}, true},
-    {"ContinuousDivisor12Is9600", [](RecordingWindow& w, platform::FakePorts&) { w.divisor = "00012"; },
+    {"ContinuousDivisor12Is9600", [](RecordingWindow& w, testsupport::FakePorts&) { w.divisor = "00012"; },
      gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "9600"), {"run 1 mode 3 0"}),
      {}, true},
-    {"ContinuousDivisor7Truncates", [](RecordingWindow& w, platform::FakePorts&) { w.divisor = "00007"; },
+    {"ContinuousDivisor7Truncates", [](RecordingWindow& w, testsupport::FakePorts&) { w.divisor = "00007"; },
      gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "16457"), {"run 1 mode 3 0"}),
      {}, true},
-    {"ContinuousDivisor65535Is1", [](RecordingWindow& w, platform::FakePorts&) { w.divisor = "65535"; },
+    {"ContinuousDivisor65535Is1", [](RecordingWindow& w, testsupport::FakePorts&) { w.divisor = "65535"; },
      gmContinuous, gmContinuous, gmContinuous, true, Join(PrepareCalls("COM3", "1"), {"run 1 mode 3 0"}), {},
      true},
     {"SeriesLocksPanelAndHandsLength",
-     [](RecordingWindow& w, platform::FakePorts&) { w.series = "7"; }, gmSeries, gmSeries,
+     [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "7"; }, gmSeries, gmSeries,
      gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 mode 2 7"}), {"panel 0"}, true},
     {"SeriesPlusSignSendsItsNumber",
-     [](RecordingWindow& w, platform::FakePorts&) { w.series = "+5"; }, gmSeries, gmSeries,
+     [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "+5"; }, gmSeries, gmSeries,
      gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 mode 2 5"}), {"panel 0"}, true},
     {"SeriesLongestSendsIt",
-     [](RecordingWindow& w, platform::FakePorts&) { w.series = "9999"; }, gmSeries, gmSeries,
+     [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "9999"; }, gmSeries, gmSeries,
      gmSeries, false, Join(PrepareCalls("COM3", "115200"), {"run 1 mode 2 9999"}), {"panel 0"}, true},
-    {"SeriesNegativePointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "-5"; },
+    {"SeriesNegativePointsAtField", [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "-5"; },
      gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
-    {"SeriesBeyondBufferPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "10000"; },
+    {"SeriesBeyondBufferPointsAtField", [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "10000"; },
      gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
-    {"SeriesZeroPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "0"; },
+    {"SeriesZeroPointsAtField", [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "0"; },
      gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
-    {"SeriesEmptyPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = ""; },
+    {"SeriesEmptyPointsAtField", [](RecordingWindow& w, testsupport::FakePorts&) { w.series = ""; },
      gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
-    {"SeriesNoNumberPointsAtField", [](RecordingWindow& w, platform::FakePorts&) { w.series = "12a"; },
+    {"SeriesNoNumberPointsAtField", [](RecordingWindow& w, testsupport::FakePorts&) { w.series = "12a"; },
      gmSeries, gmIdle, gmIdle, true, {}, {"select", "press 0"}, false},
-    {"UnknownPortCantOpen", [](RecordingWindow& w, platform::FakePorts&) { w.port = "COM9"; },
+    {"UnknownPortCantOpen", [](RecordingWindow& w, testsupport::FakePorts&) { w.port = "COM9"; },
      gmContinuous, gmIdle, gmIdle, true, {"open COM9"}, {kCantOpen, "press 0"}, false},
-    {"NoPortSelectedCantOpen", [](RecordingWindow& w, platform::FakePorts&) { w.port = ""; }, gmSeries,
+    {"NoPortSelectedCantOpen", [](RecordingWindow& w, testsupport::FakePorts&) { w.port = ""; }, gmSeries,
      gmIdle, gmIdle, true, {"open "}, {kCantOpen, "press 0"}, false},
     {"PortHeldElsewhereCantOpen",
-     [](RecordingWindow&, platform::FakePorts& p) { p.holdElsewhere("COM3", true); }, gmSingle, gmIdle,
+     [](RecordingWindow&, testsupport::FakePorts& p) { p.holdElsewhere("COM3", true); }, gmSingle, gmIdle,
      gmIdle, true, {"open COM3"}, {kCantOpen, "press 0"}, false},
-    {"RefusedRateLeavesPortOpen", [](RecordingWindow& w, platform::FakePorts&) { w.port = "COM5"; },
+    {"RefusedRateLeavesPortOpen", [](RecordingWindow& w, testsupport::FakePorts&) { w.port = "COM5"; },
      gmContinuous, gmIdle, gmIdle, true,
      {"open COM5", "getSettings COM5", "setSettings 9600 8N1 COM5", "getSettings COM5",
       "setSettings 115200 8N1 COM5"},
@@ -192,21 +192,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartFromIdle, ::testing::ValuesIn(kStarts),
 
 struct ReasonCase {
   const char* name;
-  std::function<void(RecordingWindow&, platform::FakePorts&)> setup;
+  std::function<void(RecordingWindow&, testsupport::FakePorts&)> setup;
   std::vector<std::string> says;  // what the box shows beneath its text
 };
 
 const ReasonCase kReasons[] = {
     {"PermissionDeniedNamesDialoutGroup",
-     [](RecordingWindow&, platform::FakePorts& p) {
-       platform::FakePorts::Device d;
+     [](RecordingWindow&, testsupport::FakePorts& p) {
+       testsupport::FakePorts::Device d;
        d.openError = EACCES;
        p.addPort("COM3", d);
      },
      {"Permission denied", "dialout"}},
-    {"BusyNamesAnotherProgram", [](RecordingWindow&, platform::FakePorts& p) { p.holdElsewhere("COM3", true); },
+    {"BusyNamesAnotherProgram", [](RecordingWindow&, testsupport::FakePorts& p) { p.holdElsewhere("COM3", true); },
      {"Device or resource busy", "Another program"}},
-    {"MissingDevice", [](RecordingWindow& w, platform::FakePorts&) { w.port = "COM9"; },
+    {"MissingDevice", [](RecordingWindow& w, testsupport::FakePorts&) { w.port = "COM9"; },
      {"No such file or directory"}},
 };
 
@@ -336,7 +336,7 @@ TEST_F(ControlTest, SecondSingleFrameReopensPort) {
 // The wait for a held byte is paced by the window's own event handling,
 // never a busy loop, and a close request ends it without a box.
 TEST_F(ControlTest, SingleFrameWaitKeepsTheWindowAlive) {
-  platform::FakePorts::Device held;
+  testsupport::FakePorts::Device held;
   held.queueReported = true;
   held.heldQueue = 1;
   ports.addPort("COM3", held);
@@ -350,7 +350,7 @@ TEST_F(ControlTest, SingleFrameWaitKeepsTheWindowAlive) {
 }
 
 TEST_F(ControlTest, SingleFrameWaitEndsWhenTheWindowCloses) {
-  platform::FakePorts::Device held;
+  testsupport::FakePorts::Device held;
   held.queueReported = true;
   held.heldQueue = 1;
   ports.addPort("COM3", held);

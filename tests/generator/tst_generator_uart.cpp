@@ -29,15 +29,7 @@ constexpr std::size_t kFifo = 16;
 
 class SimulatedLine : public ::testing::Test {
  protected:
-  explicit SimulatedLine(const Profile& profile = Profile::uart16550()) {
-    sim.addPort("COM3", profile);
-    platform::installPorts(&sim);
-  }
-  ~SimulatedLine() override {
-    // Done while the simulated ports are still the installed layer.
-    user.Shut();
-    platform::installPorts(nullptr);
-  }
+  explicit SimulatedLine(const Profile& profile = Profile::uart16550()) { sim.addPort("COM3", profile); }
 
   // Frames that started at `from` or later.
   static long FramesFrom(const testsupport::Record& record, Clock::time_point from, int byte = -1) {
@@ -48,7 +40,7 @@ class SimulatedLine : public ::testing::Test {
   void AwaitQuiet() { std::this_thread::sleep_until(sim.lineBusyUntil("COM3") + milliseconds(20)); }
 
   testsupport::SimUart sim;
-  UserPath user;
+  UserPath user{&sim};
 };
 
 struct DriftCase {

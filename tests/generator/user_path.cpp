@@ -22,8 +22,9 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   RecordingWindow& window_;
 };
 
-UserPath::UserPath()
-    : editors_(std::make_unique<Editors>(window)),
+UserPath::UserPath(platform::PortApi* ports)
+    : GeneratorRig(ports),
+      editors_(std::make_unique<Editors>(window)),
       divisor_(std::make_unique<settings::DivisorEditor>(*editors_, *control, *worker)),
       pattern_(std::make_unique<settings::PatternEditor>(*editors_, *divisor_, *worker)) {}
 

@@ -15,7 +15,8 @@ namespace talmir::gentest {
 
 class UserPath : public GeneratorRig {
  public:
-  UserPath();
+  // `ports`: the port layer to install for the rig's life, if any.
+  explicit UserPath(platform::PortApi* ports = nullptr);
   ~UserPath();
 
   // The divisor field now reads `divisor`, as if typed.

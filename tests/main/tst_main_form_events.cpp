@@ -15,7 +15,7 @@
 #include "tests/main/window_test_support.h"
 
 namespace gen = talmir::generator;
-using talmir::platform::FakePorts;
+using talmir::testsupport::FakePorts;
 
 namespace {
 

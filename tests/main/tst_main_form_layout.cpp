@@ -229,9 +229,9 @@ void MainFormLayout::readoutUsesTheLocaleSeparator() {
 
 void MainFormLayout::portListHoldsThePortsThatOpen() {
   FakePortsInstalled state;
-  talmir::platform::FakePorts::Device third;
+  talmir::testsupport::FakePorts::Device third;
   third.description = "/dev/pts/3";
-  talmir::platform::FakePorts::Device twelfth;
+  talmir::testsupport::FakePorts::Device twelfth;
   twelfth.description = "/dev/ttyUSB0 - FT232R USB UART";
   state.ports.addPort("COM12", twelfth);
   state.ports.addPort("COM3", third);

@@ -8,27 +8,10 @@
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 
-CleanProgramState::CleanProgramState() {
-  talmir::generator::ResetGenState();
-  talmir::serial::ResetPortState();
-}
-
-CleanProgramState::~CleanProgramState() {
-  talmir::serial::ResetPortState();
-  talmir::generator::ResetGenState();
-}
-
 ProgramWindow::ProgramWindow()
     : program({form.windows(), form.windows(), form.windows()},
               [this](std::function<void()> call) { form.post(std::move(call)); }) {
   form.attach(program);
-}
-
-FakePortsInstalled::FakePortsInstalled() { talmir::platform::installPorts(&ports); }
-
-FakePortsInstalled::~FakePortsInstalled() {
-  talmir::serial::ResetPortState();
-  talmir::platform::installPorts(nullptr);
 }
 
 BoxWatcher::BoxWatcher(QAbstractButton* probe) : probe_(probe) {

@@ -12,7 +12,8 @@
 
 #include "Main/main_form.h"
 #include "Main/program.h"
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
+#include "tests/support/program_state.h"
 #include "ui_main_form.h"
 
 class UpDown;
@@ -20,18 +21,12 @@ class QToolButton;
 
 // Starts every test from the program's first state and leaves it so: idle,
 // pattern 0x55, no port open, the POSIX port layer in place.
-struct CleanProgramState {
-  CleanProgramState();
-  ~CleanProgramState();
-  CleanProgramState(const CleanProgramState&) = delete;
-  CleanProgramState& operator=(const CleanProgramState&) = delete;
-};
+using CleanProgramState = talmir::testsupport::ProgramState;
 
 // The in-memory ports, installed for the lifetime of this object.
-struct FakePortsInstalled : CleanProgramState {
-  FakePortsInstalled();
-  ~FakePortsInstalled();
-  talmir::platform::FakePorts ports;
+struct FakePortsInstalled {
+  talmir::testsupport::FakePorts ports;
+  talmir::testsupport::ProgramState state{&ports};
 };
 
 // The window as main makes it: built, given the program's parts, bound.

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/fake_ports.h"
 #include "platform/posix_ports.h"
+#include "tests/support/fake_ports.h"
 #include "tests/support/pty_pair.h"
 
 using namespace talmir::platform;
+using talmir::testsupport::FakePorts;
 
 TEST(PortApi, DefaultLayerReadsTheMapAtFirstUseAndComesBackAfterAnInstall) {
   talmir::testsupport::PtyPair pty;

@@ -2,12 +2,13 @@
 // and what they do when the port refuses.
 #include <gtest/gtest.h>
 
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
+#include "tests/support/program_state.h"
 #include "serial/serial_port.h"
 #include "tests/support/case_name.h"
 
 using namespace talmir;
-using platform::FakePorts;
+using testsupport::FakePorts;
 using platform::kNoHandle;
 using platform::Parity;
 using platform::StopBits;
@@ -24,11 +25,6 @@ class SerialCalls : public testing::Test {
     device.settings = {4800, 7, Parity::Even, true, StopBits::Two};
     fake.addPort("COM3", device);
     fake.addPort("COM5");
-    platform::installPorts(&fake);
-  }
-  void TearDown() override {
-    serial::ResetPortState();
-    platform::installPorts(nullptr);
   }
   void changeCom3(void (*change)(FakePorts::Device&)) {
     FakePorts::Device d;
@@ -37,6 +33,7 @@ class SerialCalls : public testing::Test {
     fake.updatePort("COM3", d);
   }
   FakePorts fake;
+  talmir::testsupport::ProgramState state{&fake};
 };
 
 TEST_F(SerialCalls, EnumPortsOpensAndClosesEachThatOpens) {

@@ -4,17 +4,8 @@ namespace talmir::settings::test {
 
 EditorFixture::EditorFixture() {
   ports.addPort("COM3");
-  platform::installPorts(&ports);
-  serial::ResetPortState();
-  generator::ResetGenState();
   field.attach(&divisor);
   field.show("00001");
-}
-
-EditorFixture::~EditorFixture() {
-  serial::ResetPortState();
-  generator::ResetGenState();
-  platform::installPorts(nullptr);
 }
 
 void EditorFixture::openPort() {

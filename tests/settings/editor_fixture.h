@@ -9,20 +9,20 @@
 
 #include "generator/gen_state.h"
 #include "generator/generation_control.h"
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
 #include "serial/serial_port.h"
 #include "settings/divisor_editor.h"
 #include "settings/pattern_editor.h"
 #include "tests/settings/fake_divisor_field.h"
 #include "tests/settings/fakes.h"
 #include "tests/settings/journal.h"
+#include "tests/support/program_state.h"
 
 namespace talmir::settings::test {
 
 class EditorFixture {
  public:
   EditorFixture();
-  ~EditorFixture();
   EditorFixture(const EditorFixture&) = delete;
   EditorFixture& operator=(const EditorFixture&) = delete;
 
@@ -34,7 +34,8 @@ class EditorFixture {
   // The rate COM3 runs at now.
   std::uint32_t portRate() const;
 
-  platform::FakePorts ports;
+  testsupport::FakePorts ports;
+  testsupport::ProgramState state{&ports};
   Journal journal{ports};
   FakeDivisorField field{journal};
   FakeWorker worker{journal};

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
 
 namespace talmir::settings::test {
 
 class Journal {
  public:
-  explicit Journal(platform::FakePorts& ports) : ports_(ports) {}
+  explicit Journal(testsupport::FakePorts& ports) : ports_(ports) {}
 
   // Appends `event` after every port call made so far.
   void note(std::string event);
@@ -28,7 +28,7 @@ class Journal {
  private:
   void pullPortCalls();
 
-  platform::FakePorts& ports_;
+  testsupport::FakePorts& ports_;
   std::size_t portCallsSeen_ = 0;
   std::vector<std::string> entries_;
 };

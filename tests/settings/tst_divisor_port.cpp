@@ -149,7 +149,7 @@ TEST(DivisorRefusal, StreamRunningStopsAfterTheErrorBox) {
   EditorFixture f;
   f.field.show("00002");
   f.startStream();
-  platform::FakePorts::Device device;
+  testsupport::FakePorts::Device device;
   device.settings = f.ports.settingsOf("COM3");
   device.refuseBaudAbove = 60000;
   f.ports.updatePort("COM3", device);
@@ -190,7 +190,7 @@ TEST(DivisorRefusal, IdleWithPortOpenRefusesOncePerNewDivisor) {
   EditorFixture f;
   f.openPort();
   const std::uint32_t former = f.portRate();
-  platform::FakePorts::Device device;
+  testsupport::FakePorts::Device device;
   device.settings = f.ports.settingsOf("COM3");
   device.refuseSettings = true;
   f.ports.updatePort("COM3", device);

@@ -1,10 +1,19 @@
-#include "platform/fake_ports.h"
+#include "tests/support/fake_ports.h"
 
 #include <cerrno>
 #include <cstdio>
 
-namespace talmir::platform {
+namespace talmir::testsupport {
 namespace {
+
+using platform::Handle;
+using platform::kEventTxEmpty;
+using platform::kNoHandle;
+using platform::kPurgeTxAbort;
+using platform::kPurgeTxClear;
+using platform::LineFunction;
+using platform::PortSettings;
+using platform::PortStatus;
 
 const char* lineName(LineFunction f) {
   switch (f) {
@@ -266,4 +275,4 @@ std::string FakePorts::describe(const std::string& name) {
   return it == ports_.end() ? std::string() : it->second.device.description;
 }
 
-}  // namespace talmir::platform
+}  // namespace talmir::testsupport

@@ -17,10 +17,17 @@
 
 #include "platform/port_api.h"
 
-namespace talmir::platform {
+namespace talmir::testsupport {
 
-class FakePorts final : public PortApi {
+class FakePorts final : public platform::PortApi {
  public:
+  using Handle = platform::Handle;
+  using LineFunction = platform::LineFunction;
+  using Parity = platform::Parity;
+  using PortSettings = platform::PortSettings;
+  using PortStatus = platform::PortStatus;
+  using StopBits = platform::StopBits;
+
   struct Device {
     PortSettings settings{9600, 8, Parity::None, false, StopBits::One};
     bool failGetSettings = false;
@@ -85,7 +92,7 @@ class FakePorts final : public PortApi {
   struct Port {
     Device device;
     bool held = false;
-    Handle handle = kNoHandle;
+    Handle handle = platform::kNoHandle;
     unsigned eventMask = 0;
     int txCharPending = -1;  // status polls left; -1: nothing waiting
     std::uint64_t aborts = 0;  // purges with abort and closes, to end blocked calls
@@ -112,4 +119,4 @@ class FakePorts final : public PortApi {
   int blockedWrites_ = 0;
 };
 
-}  // namespace talmir::platform
+}  // namespace talmir::testsupport
