@@ -24,7 +24,7 @@
 #include "bench/generator/bench_lines.h"
 #include "bench/generator/busy_load.h"
 #include "bench/generator/thread_stats.h"
-#include "user_path.h"
+#include "tests/support/user_path.h"
 #include "generator/gen_state.h"
 
 namespace {

@@ -5,26 +5,6 @@
 
 namespace talmir::gentest {
 
-void RecordingWorker::Suspend() {
-  ++depth;
-  ports_.note("suspend");
-}
-
-void RecordingWorker::Resume() {
-  --depth;
-  ports_.note("resume");
-}
-
-void RecordingWorker::BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) {
-  runs.emplace_back(run, seriesFrames);
-  ports_.note("run " + std::to_string(run) + " mode " + std::to_string(mode) + " " +
-              std::to_string(seriesFrames));
-}
-
-void RecordingWorker::EndRun() { ports_.note("end run"); }
-
-void RecordingWorker::PatternChanged() { ports_.note("pattern changed"); }
-
 ControlTest::ControlTest() {
   ports.addPort("COM3");
   ports.addPort("COM5", SlowDevice());

@@ -13,27 +13,11 @@
 #include "generator/generation_control.h"
 #include "generator/worker_control.h"
 #include "tests/support/fake_ports.h"
-#include "recording_window.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/program_state.h"
+#include "tests/support/recording_worker.h"
 
 namespace talmir::gentest {
-
-// Notes its calls in the port log, where they fall among the port calls.
-class RecordingWorker final : public generator::WorkerControl {
- public:
-  explicit RecordingWorker(testsupport::FakePorts& ports) : ports_(ports) {}
-  void Suspend() override;
-  void Resume() override;
-  void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override;
-  void EndRun() override;
-  void PatternChanged() override;
-
-  int depth = 0;  // Suspends not resumed yet
-  std::vector<std::pair<std::uint64_t, int>> runs;
-
- private:
-  testsupport::FakePorts& ports_;
-};
 
 class ControlTest : public ::testing::Test {
  protected:
@@ -51,7 +35,7 @@ class ControlTest : public ::testing::Test {
   testsupport::FakePorts ports;
   testsupport::ProgramState state{&ports};
   RecordingWindow window;
-  RecordingWorker worker{ports};
+  testsupport::RecordingWorker worker{ports};
   generator::GenerationControl control{window, worker};
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generator_rig.h"
+#include "tests/support/generator_rig.h"
 #include "tests/support/fake_ports.h"
 
 namespace talmir::gentest {

@@ -171,7 +171,7 @@ TEST_P(StartFromIdle, PortCallsModeAndWindow) {
   EXPECT_EQ(window.panelEnabled, c.panelEnabled);
   EXPECT_EQ(window.log, c.windowLog);
   EXPECT_EQ(PortOpen(), c.portOpen);
-  EXPECT_EQ(worker.depth, 0);
+  EXPECT_EQ(worker.held(), 0);
   if (!c.calls.empty()) {
     EXPECT_EQ(ports.calls(), c.calls);
   } else if (c.button == gmSingle) {
@@ -274,7 +274,7 @@ TEST_P(ClickWhileRunning, RunningModeUntouched) {
   EXPECT_EQ(window.pressed, c.pressed);
   EXPECT_EQ(window.panelEnabled, panel);
   EXPECT_TRUE(ports.calls().empty());
-  EXPECT_EQ(worker.runs.size(), 1u);
+  EXPECT_EQ(worker.runs().size(), 1u);
   EXPECT_TRUE(PortOpen());
 }
 
@@ -288,7 +288,7 @@ TEST_F(ControlTest, StopAtStartChangesNothing) {
   control.StopGenBtnClick();
   EXPECT_TRUE(ports.calls().empty());
   EXPECT_TRUE(window.log.empty());
-  EXPECT_EQ(worker.depth, 0);
+  EXPECT_EQ(worker.held(), 0);
 }
 
 TEST_F(ControlTest, StopEndsStreamWithWorkerHeldAroundPurgeAndClose) {
@@ -433,7 +433,7 @@ TEST_P(PortChange, MovesOrStops) {
   EXPECT_EQ(ports.calls(), c.calls);
   EXPECT_EQ(window.log, c.windowLog);
   EXPECT_EQ(GenMode.load(), c.mode);
-  EXPECT_EQ(worker.depth, 0);
+  EXPECT_EQ(worker.held(), 0);
   EXPECT_EQ(PortOpen(), !c.openPort.empty());
   EXPECT_TRUE(c.openPort.empty() || ports.isOpen(c.openPort));
   EXPECT_EQ(ports.openCount(), c.openPort.empty() ? 0 : 1);
@@ -447,7 +447,7 @@ TEST_F(ControlTest, PortChangeWithNoPortOpenDoesNothing) {
   control.GenPortChange();
   EXPECT_TRUE(ports.calls().empty());
   EXPECT_TRUE(window.log.empty());
-  EXPECT_EQ(worker.depth, 0);
+  EXPECT_EQ(worker.held(), 0);
 }
 
 TEST_F(ControlTest, PortChangeToRefusedRateStopsStream) {
@@ -458,7 +458,7 @@ TEST_F(ControlTest, PortChangeToRefusedRateStopsStream) {
   EXPECT_EQ(GenMode.load(), gmIdle);
   EXPECT_FALSE(PortOpen());
   EXPECT_EQ(ports.openCount(), 0);
-  EXPECT_EQ(worker.depth, 0);
+  EXPECT_EQ(worker.held(), 0);
 }
 
 // ---- Line boxes ------------------------------------------------------------
@@ -506,7 +506,7 @@ TEST_F(ControlTest, LinesToggledDuringSeriesApplyAtOnce) {
 
 TEST_F(ControlTest, SeriesDoneOfRunningSeriesStops) {
   control.SeriesGenBtnClick();
-  control.SeriesDone(worker.runs.back().first);
+  control.SeriesDone(worker.runs().back().first);
   EXPECT_EQ(GenMode.load(), gmIdle);
   EXPECT_FALSE(PortOpen());
   EXPECT_EQ(window.pressed, gmIdle);
@@ -515,11 +515,11 @@ TEST_F(ControlTest, SeriesDoneOfRunningSeriesStops) {
 
 TEST_F(ControlTest, LateSeriesDoneLeavesLaterStreamRunning) {
   control.SeriesGenBtnClick();
-  const std::uint64_t series = worker.runs.back().first;
+  const std::uint64_t series = worker.runs().back().first;
   control.StopGenBtnClick();
   window.userClick(gmContinuous);
   control.ContGenBtnClick();
-  ASSERT_NE(worker.runs.back().first, series);
+  ASSERT_NE(worker.runs().back().first, series);
   ports.clearCalls();
   control.SeriesDone(series);
   EXPECT_EQ(GenMode.load(), gmContinuous);
@@ -529,7 +529,7 @@ TEST_F(ControlTest, LateSeriesDoneLeavesLaterStreamRunning) {
 
 TEST_F(ControlTest, LateSeriesDoneLeavesLaterSeriesRunning) {
   control.SeriesGenBtnClick();
-  const std::uint64_t first = worker.runs.back().first;
+  const std::uint64_t first = worker.runs().back().first;
   control.StopGenBtnClick();
   control.SeriesGenBtnClick();
   control.SeriesDone(first);
@@ -541,7 +541,7 @@ TEST_F(ControlTest, PortFailedStopsAndTellsWhy) {
   StartStream();
   std::int32_t modeDuringBox = -1;
   window.whileErrorShown = [&] { modeDuringBox = GenMode.load(); };
-  control.PortFailed(worker.runs.back().first);
+  control.PortFailed(worker.runs().back().first);
   EXPECT_EQ(ports.calls(), (Calls{"end run", "purge 5 COM3", "suspend", "close COM3", "resume"}));
   EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortWriteFailed)}));
   EXPECT_EQ(modeDuringBox, gmIdle);  // stopped before the box waits for the user
@@ -550,7 +550,7 @@ TEST_F(ControlTest, PortFailedStopsAndTellsWhy) {
 
 TEST_F(ControlTest, LatePortFailedIsIgnored) {
   StartStream();
-  const std::uint64_t first = worker.runs.back().first;
+  const std::uint64_t first = worker.runs().back().first;
   control.StopGenBtnClick();
   control.ContGenBtnClick();
   ports.clearCalls();
@@ -566,9 +566,9 @@ TEST_F(ControlTest, EveryStartGetsNewRun) {
   control.SeriesGenBtnClick();
   control.StopGenBtnClick();
   control.ContGenBtnClick();
-  ASSERT_EQ(worker.runs.size(), 3u);
-  EXPECT_LT(worker.runs[0].first, worker.runs[1].first);
-  EXPECT_LT(worker.runs[1].first, worker.runs[2].first);
+  ASSERT_EQ(worker.runs().size(), 3u);
+  EXPECT_LT(worker.runs()[0].first, worker.runs()[1].first);
+  EXPECT_LT(worker.runs()[1].first, worker.runs()[2].first);
 }
 
 }  // namespace

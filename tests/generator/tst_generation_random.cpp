@@ -66,7 +66,7 @@ class RandomEvents : public ControlTest, public ::testing::WithParamInterface<un
     if (mode == gmSingle) return;  // idle again, port open, Single pressed
     model.mode = mode;
     model.panel = mode != gmSeries;
-    model.run = worker.runs.back().first;
+    model.run = worker.runs().back().first;
   }
 
   void ModelStop() {
@@ -160,7 +160,7 @@ class RandomEvents : public ControlTest, public ::testing::WithParamInterface<un
     ASSERT_EQ(GenMode.load(), model.mode);
     ASSERT_EQ(window.pressed, model.pressed);
     ASSERT_EQ(window.panelEnabled, model.panel);
-    ASSERT_EQ(worker.depth, 0);
+    ASSERT_EQ(worker.held(), 0);
     if (model.open.empty()) {
       ASSERT_EQ(serial::PortHandle.load(), platform::kNoHandle);
       ASSERT_EQ(ports.openCount(), 0);

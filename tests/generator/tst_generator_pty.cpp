@@ -10,7 +10,7 @@
 
 #include "tests/support/case_name.h"
 #include "generator/gen_state.h"
-#include "generator_rig.h"
+#include "tests/support/generator_rig.h"
 #include "serial/serial_port.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"

@@ -14,7 +14,7 @@
 #include "generator/gen_state.h"
 #include "platform/port_api.h"
 #include "tests/support/sim_uart.h"
-#include "user_path.h"
+#include "tests/support/user_path.h"
 
 namespace talmir::gentest {
 namespace {

@@ -353,10 +353,11 @@ TEST_F(PtyPort, PurgeClearDropsTheWaitingChar) {
   PortStatus st;
   ASSERT_TRUE(api.status(h, st));
   EXPECT_FALSE(st.txCharWaiting);
-  // The clear may drop filler too; what is left is filler only, and the next
+  // The clear drops the filler still in the port's queue (only what reached
+  // the far end's buffer stays); what is left is filler only, and the next
   // byte follows it directly.
   const auto left = pty.readMaster(filled, std::chrono::milliseconds(1000));
-  EXPECT_LE(left.size(), filled);
+  EXPECT_LT(left.size(), filled);
   EXPECT_EQ(std::count(left.begin(), left.end(), 0x00), static_cast<std::ptrdiff_t>(left.size()));
   ASSERT_TRUE(api.transmitChar(h, 0x3C));
   EXPECT_EQ(pty.readMaster(1), std::vector<std::uint8_t>{0x3C});

@@ -106,11 +106,12 @@ TEST_P(BlockedCall, WriteOnAFullLineEndsPromptly) {
     EXPECT_FALSE(api.getSettings(handle, *std::make_unique<PortSettings>()));
   } else {
     // The port goes on working: the next write is not ended by the old abort
-    // or stop. A clear may have dropped part of what was queued.
+    // or stop. A clear drops what the port still queued; only what reached
+    // the far end's buffer is left.
     const std::size_t queued = filled + r.written;
     const auto left = pty.readMaster(queued, std::chrono::milliseconds(1000)).size();
     if (GetParam() == Ender::PurgeAbortAndClear) {
-      EXPECT_LE(left, queued);
+      EXPECT_LT(left, queued);
     } else {
       EXPECT_EQ(left, queued);
     }

@@ -4,6 +4,7 @@ namespace talmir::settings::test {
 
 EditorFixture::EditorFixture() {
   ports.addPort("COM3");
+  generationWindow.series = "1";
   field.attach(&divisor);
   field.show("00001");
 }
@@ -14,6 +15,7 @@ void EditorFixture::openPort() {
 }
 
 void EditorFixture::startStream() {
+  generationWindow.divisor = field.divisorText();
   generation.ContGenBtnClick();
   ASSERT_EQ(generator::GenMode.load(), generator::gmContinuous);
   ASSERT_NE(serial::PortHandle.load(), platform::kNoHandle);

@@ -17,6 +17,8 @@
 #include "tests/settings/fakes.h"
 #include "tests/settings/journal.h"
 #include "tests/support/program_state.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/recording_worker.h"
 
 namespace talmir::settings::test {
 
@@ -38,8 +40,10 @@ class EditorFixture {
   testsupport::ProgramState state{&ports};
   Journal journal{ports};
   FakeDivisorField field{journal};
-  FakeWorker worker{journal};
-  FakeGenerationWindow generationWindow{journal, field};
+  testsupport::RecordingWorker worker{ports};
+  // Generation control's view of the window; its divisor is the field's,
+  // copied in at each start.
+  gentest::RecordingWindow generationWindow;
   generator::GenerationControl generation{generationWindow, worker};
   DivisorEditor divisor{field, generation, worker};
   FakeCells cells;

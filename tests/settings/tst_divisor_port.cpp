@@ -28,7 +28,7 @@ std::ptrdiff_t IndexOf(const std::vector<std::string>& entries, const std::strin
   return std::find(entries.begin(), entries.end(), entry) - entries.begin();
 }
 
-TEST(DivisorNoPort, RunsTouchNeitherPortNorWorker) {
+TEST(DivisorNoPort, RunsTouchNoPortAndHoldNoWorker) {
   EditorFixture f;
   f.divisor.BaudEditChange();  // as at start-up
   f.field.type(4, '0');        // back to 00001 through a bound
@@ -37,7 +37,8 @@ TEST(DivisorNoPort, RunsTouchNeitherPortNorWorker) {
   f.pattern.Bit3Click();
   EXPECT_EQ(f.field.readouts().front(), "57600.000 Гц / 0.087 мс");
   EXPECT_EQ(f.field.readouts().size(), 6U);
-  EXPECT_TRUE(f.ports.calls().empty());
+  // The toggle tells the worker of the new pattern; nothing reaches a port.
+  EXPECT_EQ(f.ports.calls(), std::vector<std::string>{"pattern changed"});
   EXPECT_EQ(f.worker.suspends(), 0);
   EXPECT_EQ(f.worker.resumes(), 0);
 }

@@ -1,4 +1,4 @@
-#include "main_queue.h"
+#include "tests/support/main_queue.h"
 
 namespace talmir::gentest {
 

@@ -8,8 +8,8 @@
 
 #include "generator/gen_thread.h"
 #include "generator/generation_control.h"
-#include "main_queue.h"
-#include "recording_window.h"
+#include "tests/support/main_queue.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/program_state.h"
 
 namespace talmir::gentest {

@@ -1,4 +1,4 @@
-#include "user_path.h"
+#include "tests/support/user_path.h"
 
 namespace talmir::gentest {
 

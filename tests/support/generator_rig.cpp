@@ -1,4 +1,4 @@
-#include "generator_rig.h"
+#include "tests/support/generator_rig.h"
 
 
 namespace talmir::gentest {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "generator_rig.h"
+#include "tests/support/generator_rig.h"
 #include "settings/divisor_editor.h"
 #include "settings/pattern_editor.h"
 
