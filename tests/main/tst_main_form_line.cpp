@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 // A shown window whose ports COM3 and COM5 are pseudo-terminals.
-struct LineForm : CleanProgramState {
+struct LineForm {
   LineForm()
       : env(mapItem("COM3", com3.slavePath()) + ";" + mapItem("COM5", com5.slavePath())),
         window(std::make_unique<ProgramWindow>()),
@@ -217,7 +217,6 @@ void MainFormLine::portListShowsEachDevice() {
 // A device another program has open is not listed; the tooltip says which
 // it is and why, so that a user who misses a port knows what to do.
 void MainFormLine::portListNamesDevicesThatWouldNotOpen() {
-  CleanProgramState state;
   PtyPair free;
   PtyPair held;
   const talmir::testsupport::PortHolder holder(held.slavePath(), talmir::testsupport::PortHolder::Kind::PlainChild);

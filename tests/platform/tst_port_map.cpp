@@ -7,6 +7,7 @@
 
 #include "platform/port_map.h"
 #include "platform/sysfs_scan.h"
+#include "tests/support/scoped_variable.h"
 
 namespace fs = std::filesystem;
 using talmir::platform::PortEntry;
@@ -178,18 +179,9 @@ class PortsVariable : public FakeSysfs {
  protected:
   void SetUp() override {
     FakeSysfs::SetUp();
-    if (const char* v = std::getenv("TALMIR_PORTS")) former_ = v;
     addTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
   }
-  void TearDown() override {
-    if (former_) {
-      ::setenv("TALMIR_PORTS", former_->c_str(), 1);
-    } else {
-      ::unsetenv("TALMIR_PORTS");
-    }
-    FakeSysfs::TearDown();
-  }
-  std::optional<std::string> former_;
+  talmir::testsupport::ScopedVariable variable_{"TALMIR_PORTS"};
 };
 
 TEST_F(PortsVariable, SetButEmptyMeansNoPorts) {

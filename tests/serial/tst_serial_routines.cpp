@@ -35,10 +35,6 @@ class MappedPorts {
     }
     env_ = std::make_unique<PortsEnv>(map);
   }
-  ~MappedPorts() {
-    serial::ResetPortState();
-    env_.reset();
-  }
   PtyPair& pty(std::size_t i) { return *ptys_.at(i); }
   const std::vector<std::string>& names() const { return names_; }
   platform::PosixPorts& ports() { return env_->ports(); }

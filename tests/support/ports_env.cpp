@@ -11,26 +11,20 @@
 namespace talmir::testsupport {
 
 PortsEnv::PortsEnv(const std::string& map) {
-  if (const char* old = std::getenv("TALMIR_PORTS")) former_ = old;
   lockDir_ = (std::filesystem::temp_directory_path() / "talmir-lock-XXXXXX").string();
   if (::mkdtemp(lockDir_.data()) == nullptr) {
     throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
   }
   ::setenv("TALMIR_PORTS", map.c_str(), 1);
   ports_ = std::make_unique<platform::PosixPorts>(platform::PortMap::fromEnvironment(), lockDir_);
-  platform::installPorts(ports_.get());
+  state_.emplace(ports_.get());
 }
 
 PortsEnv::~PortsEnv() {
-  platform::installPorts(nullptr);
+  state_.reset();
   ports_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(lockDir_, ignored);
-  if (former_) {
-    ::setenv("TALMIR_PORTS", former_->c_str(), 1);
-  } else {
-    ::unsetenv("TALMIR_PORTS");
-  }
 }
 
 std::string mapItem(const std::string& name, const std::string& path) {

@@ -3,8 +3,9 @@
 //
 // For its lifetime TALMIR_PORTS holds `map` (for example
 // "COM3=/dev/pts/4;COM5=/dev/pts/7") and platform::ports() is a fresh
-// PosixPorts that read it; afterwards the former value of TALMIR_PORTS and
-// the default layer are back. The layer keeps its UUCP lock files in a
+// PosixPorts that read it, with the program's shared state as at its start
+// (ProgramState); afterwards the former value of TALMIR_PORTS and the
+// default layer are back, the port the test left open closed. The layer keeps its UUCP lock files in a
 // fresh directory of its own, removed with it, so that no test touches the
 // system's. Create it on the test's main thread while no other thread uses
 // the layer.
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "platform/posix_ports.h"
+#include "tests/support/program_state.h"
+#include "tests/support/scoped_variable.h"
 
 namespace talmir::testsupport {
 
@@ -30,9 +33,10 @@ class PortsEnv {
   const std::string& lockDir() const { return lockDir_; }
 
  private:
-  std::optional<std::string> former_;
+  ScopedVariable variable_{"TALMIR_PORTS"};
   std::string lockDir_;
   std::unique_ptr<platform::PosixPorts> ports_;
+  std::optional<ProgramState> state_;  // last: it closes the port through the layer
 };
 
 // "COM3=/dev/pts/4": one item of a port map.
