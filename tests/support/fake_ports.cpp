@@ -7,6 +7,11 @@ namespace talmir::testsupport {
 namespace {
 
 using platform::Handle;
+
+// A call held until something ends it gives up after this, failing, so that
+// a test that forgot to end it fails instead of hanging.
+constexpr std::chrono::seconds kStuckCall{60};
+
 using platform::kEventTxEmpty;
 using platform::kNoHandle;
 using platform::kPurgeTxAbort;
@@ -174,7 +179,7 @@ bool FakePorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
     return !stop.stop_requested();
   }
   // Held output never leaves: only an end of the wait ends it, as a failure.
-  waitEnded(lock, *port, Clock::time_point::max(), stop);
+  waitEnded(lock, *port, Clock::now() + kStuckCall, stop);
   return false;
 }
 
@@ -234,11 +239,11 @@ bool FakePorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
     const std::uint64_t aborts = port->aborts;
     ++blockedWrites_;
     changed_.notify_all();
-    waitFor(lock, stop, Clock::time_point::max(), [&] {
+    const bool released = waitFor(lock, stop, Clock::now() + kStuckCall, [&] {
       return port->aborts != aborts || !port->device.blockWrites || stop.stop_requested();
     });
     --blockedWrites_;
-    if (port->aborts != aborts || stop.stop_requested()) return false;
+    if (!released || port->aborts != aborts || stop.stop_requested()) return false;
   }
   port->bytes.insert(port->bytes.end(), data, data + count);
   written = count;
