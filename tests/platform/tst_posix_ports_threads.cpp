@@ -149,12 +149,17 @@ INSTANTIATE_TEST_SUITE_P(Enders, BlockedCall,
                                          Ender::Close),
                          enderName);
 
-TEST(TransmitterWait, ReturnsOnceTheFarEndHasTakenTheBytes) {
+// COM3 open on a pseudo-terminal.
+class OnePort : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(h, kNoHandle); }
   PtyPair pty;
-  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  PortsEnv env{mapItem("COM3", pty.slavePath())};
   PosixPorts& api = env.ports();
   const Handle h = api.open("COM3");
-  ASSERT_NE(h, kNoHandle);
+};
+
+TEST_F(OnePort, TransmitterWaitReturnsOnceTheFarEndHasTakenTheBytes) {
   const std::size_t filled = pty.fillBuffer();
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
   auto result = std::async(std::launch::async, [&] {
@@ -170,12 +175,7 @@ TEST(TransmitterWait, ReturnsOnceTheFarEndHasTakenTheBytes) {
 
 // Two calls blocked at once, both ended by one abort: the first to wake must
 // not swallow the other's wake-up.
-TEST(TransmitterWait, OneAbortEndsEveryCallInProgress) {
-  PtyPair pty;
-  PortsEnv env(mapItem("COM3", pty.slavePath()));
-  PosixPorts& api = env.ports();
-  const Handle h = api.open("COM3");
-  ASSERT_NE(h, kNoHandle);
+TEST_F(OnePort, TransmitterWaitOneAbortEndsEveryCallInProgress) {
   pty.fillBuffer();
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
   auto waiter = std::async(std::launch::async, [&] {
@@ -264,12 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, PortCall, testing::ValuesIn(blockingCalls()), Ca
 
 // A stop belongs to one call: unlike an abort it leaves the port's other
 // calls running.
-TEST(Stop, EndsOnlyTheCallItWasGivenTo) {
-  PtyPair pty;
-  PortsEnv env(mapItem("COM3", pty.slavePath()));
-  PosixPorts& api = env.ports();
-  const Handle h = api.open("COM3");
-  ASSERT_NE(h, kNoHandle);
+TEST_F(OnePort, StopEndsOnlyTheCallItWasGivenTo) {
   std::stop_source stopped;
   auto endless = std::async(std::launch::async, [&] {
     return api.watch(h, PortApi::Clock::now() + kFarFuture, stopped.get_token());
@@ -287,12 +282,7 @@ TEST(Stop, EndsOnlyTheCallItWasGivenTo) {
   api.close(h);
 }
 
-TEST(Watch, ReturnsTrueNoEarlierThanItsTime) {
-  PtyPair pty;
-  PortsEnv env(mapItem("COM3", pty.slavePath()));
-  PosixPorts& api = env.ports();
-  const Handle h = api.open("COM3");
-  ASSERT_NE(h, kNoHandle);
+TEST_F(OnePort, WatchReturnsTrueNoEarlierThanItsTime) {
   for (const auto wait : {std::chrono::microseconds(0), std::chrono::microseconds(300),
                           std::chrono::microseconds(30000)}) {
     const auto until = PortApi::Clock::now() + wait;
@@ -304,12 +294,7 @@ TEST(Watch, ReturnsTrueNoEarlierThanItsTime) {
 
 // Output held on a full line: close neither waits for it nor for the write
 // blocked on it, and drops what the line had not taken.
-TEST(CloseOfAFullLine, EndsTheWriteDropsTheOutputAndReturns) {
-  PtyPair pty;
-  PortsEnv env(mapItem("COM3", pty.slavePath()));
-  PosixPorts& api = env.ports();
-  const Handle h = api.open("COM3");
-  ASSERT_NE(h, kNoHandle);
+TEST_F(OnePort, CloseOfAFullLineEndsTheWriteDropsTheOutputAndReturns) {
   const std::size_t filled = pty.fillBuffer();
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x66);
   std::uint32_t written = 0;
