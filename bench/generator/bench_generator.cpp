@@ -173,7 +173,7 @@ int main() {
           const std::string after = std::to_string(r.afterStop) + "/" + std::to_string(r.afterStopHandled);
           std::printf("%-6s %6u %-4s %6.2f %8ld %5ld %8.1f %7s %10s %8.3f %8.3f %7.3f %6.0f %7.3f\n",
                       BenchLine::Name(kind), rate.baud, loaded ? "busy" : "idle", factor, r.frames, r.gaps,
-                      r.frames > 0 ? r.gaps * 1e6 / static_cast<double>(r.frames) : 0.0, old.c_str(),
+                      r.frames > 0 ? static_cast<double>(r.gaps) * 1e6 / static_cast<double>(r.frames) : 0.0, old.c_str(),
                       after.c_str(), r.startMs, r.workerPct, r.mainPct, r.wakesPerSecond, floor);
           std::fflush(stdout);
         }
