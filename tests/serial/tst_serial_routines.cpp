@@ -91,19 +91,32 @@ TEST(EnumPorts, AppendsToTheList) {
 
 class HeldElsewhere : public testing::TestWithParam<PortHolder::Kind> {};
 
-TEST_P(HeldElsewhere, IsNotListedAndDoesNotOpen) {
+// The other program keeps its port as it set it: the probe at start-up and a
+// start change none of its settings.
+TEST_P(HeldElsewhere, IsNotListedDoesNotOpenAndKeepsItsSettings) {
   MappedPorts ports({3, 5});
+  ports.pty(1).setSlave(4800, 7, true, true);
+  const auto before = ports.pty(1).slaveSettings();
   PortHolder holder(ports.pty(1).slavePath(), GetParam());
   std::vector<std::string> items;
   serial::EnumPorts(items);
   EXPECT_EQ(items, std::vector<std::string>{"COM3"});
   EXPECT_EQ(serial::OpenPort("COM5"), 0);
   EXPECT_EQ(serial::PortHandle, kNoHandle);
+  const auto after = ports.pty(1).slaveSettings();
+  EXPECT_EQ(after.outputBaud, before.outputBaud);
+  EXPECT_EQ(after.dataBits, before.dataBits);
+  EXPECT_EQ(after.parityEnabled, before.parityEnabled);
+  EXPECT_EQ(after.twoStopBits, before.twoStopBits);
+  EXPECT_EQ(after.outputProcessing, before.outputProcessing);
+  EXPECT_EQ(after.canonical, before.canonical);
+  EXPECT_EQ(after.echo, before.echo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldElsewhere,
                          testing::Values(PortHolder::Kind::OtherDescription,
-                                         PortHolder::Kind::ChildProcess),
+                                         PortHolder::Kind::ChildProcess,
+                                         PortHolder::Kind::PlainChild),
                          [](const auto& row) { return PortHolder::Name(row.param); });
 
 class OpenedPort : public testing::Test {
