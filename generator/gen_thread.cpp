@@ -22,6 +22,10 @@ using Outcome = WorkerGate::Outcome;
 // kernel's default 50 us timer slack.
 constexpr unsigned long kTimerSlackNanos = 1000;
 
+// A worker that is waiting for the main thread itself cannot refill; the
+// click does not wait longer than this for it.
+constexpr std::chrono::milliseconds kRefillWait{100};
+
 // Stop purges the output: a series hands over only once its frames have
 // had their time on the line, as the rate gives it, and a little more, for a
 // driver that reports an empty transmitter early (a pseudo-terminal passes
@@ -56,18 +60,10 @@ void TGenThread::BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames
 void TGenThread::EndRun() { gate_->Publish(Run{}); }
 
 void TGenThread::PatternChanged() {
-  if (gate_->DeepFill() == 0) return;
-  const WorkerHold held(*this);
-  const int fill = gate_->DeepFill();
-  if (fill == 0) return;
-  // Purge and write back to back on this thread, which is running anyway: the
-  // FIFO's frames cover the moment between them, and no wake-up of the
-  // worker can come late.
-  auto& api = platform::ports();
-  api.purge(Port(), platform::kPurgeTxClear);
-  std::fill_n(refill_.begin(), fill, Pattern.load());
-  std::uint32_t written = 0;
-  api.write(Port(), refill_.data(), static_cast<std::uint32_t>(fill), written, {});
+  // The worker purges and writes back to back at its own priority, where a
+  // busy machine cannot come between the two; the FIFO's frames cover the
+  // moment between them. The click returns once the new pattern is queued.
+  gate_->AskRefill(kRefillWait);
 }
 
 void TGenThread::Execute() {
@@ -161,7 +157,29 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, std::uint32_t baud, s
     ~Shallow() { gate.SetDeepFill(0); }
   } const shallowAfter{*gate_};
 
+  std::uint64_t refilled = gate_->RefillsAsked();
   while (gate_->Suspends() == suspends) {
+    const std::uint64_t asked = gate_->RefillsAsked();
+    if (asked != refilled) {
+      // A new pattern: the queue is replaced whole.
+      Outcome outcome = gate_->PortCall(run, [&](std::stop_token) {
+        return api.purge(Port(), platform::kPurgeTxClear);
+      });
+      if (outcome == Outcome::Done) {
+        std::fill_n(Buffer.begin(), kDeepFill, Pattern.load());
+        outcome = gate_->PortCall(run, [&](std::stop_token stop) {
+          return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(kDeepFill), BytesWritten, stop);
+        });
+      }
+      refilled = asked;
+      gate_->Refilled(asked);
+      if (outcome == Outcome::Released) return Next::Released;
+      if (outcome == Outcome::Over) return Next::Over;
+      if (outcome == Outcome::Failed) return PortFailed(run);
+      if (outcome == Outcome::Ended) continue;
+      if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, baud))) return Next::Released;
+      continue;
+    }
     platform::PortStatus status;
     Outcome outcome = gate_->PortCall(run, [&](std::stop_token) { return api.status(Port(), status); });
     if (outcome == Outcome::Released) return Next::Released;

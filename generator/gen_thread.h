@@ -53,8 +53,8 @@ class TGenThread final : public WorkerControl {
   void Resume() override;
   void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override;
   void EndRun() override;
-  // Main thread. With a deep stream running: holds the worker, discards the
-  // queue and queues the new pattern in its place.
+  // Main thread. With a deep stream running: has the worker discard its
+  // queue and queue the new pattern in its place, and waits until it has.
   void PatternChanged() override;
 
   static constexpr std::size_t kBufferSize = 10000;
@@ -86,7 +86,6 @@ class TGenThread final : public WorkerControl {
   std::shared_ptr<WorkerGate> gate_;
   std::array<std::uint8_t, kBufferSize> Buffer{};
   std::uint32_t BytesWritten = 0;
-  std::array<std::uint8_t, kDeepFill> refill_{};  // PatternChanged's, on the main thread
   std::thread thread_;  // last: starts once everything above is ready
 };
 

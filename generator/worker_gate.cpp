@@ -56,6 +56,27 @@ int WorkerGate::DeepFill() const {
   return deepFill_;
 }
 
+bool WorkerGate::AskRefill(Clock::duration limit) {
+  std::unique_lock lock(mutex_);
+  if (deepFill_ == 0 || released_) return false;
+  const std::uint64_t ticket = ++refillsAsked_;
+  ++events_;
+  changed_.notify_all();
+  return changed_.wait_for(lock, limit, [&] { return refillsDone_ >= ticket || deepFill_ == 0 || released_; }) &&
+         refillsDone_ >= ticket;
+}
+
+std::uint64_t WorkerGate::RefillsAsked() const {
+  std::lock_guard lock(mutex_);
+  return refillsAsked_;
+}
+
+void WorkerGate::Refilled(std::uint64_t ticket) {
+  std::lock_guard lock(mutex_);
+  refillsDone_ = ticket;
+  changed_.notify_all();
+}
+
 std::optional<WorkerGate::Run> WorkerGate::AwaitRun(std::uint64_t served) {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -82,6 +103,7 @@ std::uint64_t WorkerGate::Suspends() const {
 void WorkerGate::SetDeepFill(int frames) {
   std::lock_guard lock(mutex_);
   deepFill_ = frames;
+  changed_.notify_all();
 }
 
 void WorkerGate::ParkWhileSuspended(std::unique_lock<std::mutex>& lock) {

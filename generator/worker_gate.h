@@ -55,6 +55,10 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   // Frames a stream keeps queued on a port whose driver counts its queue; 0
   // while no such stream runs.
   int DeepFill() const;
+  // Asks a deep stream to replace its queue with the new pattern and waits
+  // until it has, at most `limit` (a worker waiting for this thread cannot
+  // answer). False when no deep stream runs or the limit passed.
+  bool AskRefill(Clock::duration limit);
 
   // Worker.
   // Waits for a run other than `served` to go on; nothing once released.
@@ -65,6 +69,9 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   // reconfigured behind its back.
   std::uint64_t Suspends() const;
   void SetDeepFill(int frames);
+  // The refills asked for so far, and that the one numbered `ticket` is done.
+  std::uint64_t RefillsAsked() const;
+  void Refilled(std::uint64_t ticket);
   // Makes `call` (a port call taking a stop token, returning true on
   // success) unless the worker is released or run `id` is over; parks first
   // while suspended.
@@ -105,6 +112,8 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   bool released_ = false;
   Run run_;
   int deepFill_ = 0;
+  std::uint64_t refillsAsked_ = 0;
+  std::uint64_t refillsDone_ = 0;
   std::stop_source stop_;
   std::uint64_t callsPosted_ = 0;
   std::uint64_t callsRun_ = 0;
