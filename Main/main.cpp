@@ -16,12 +16,9 @@ int main(int argc, char* argv[]) {
   try {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
     TMainForm MainForm;
-    FormWindows& windows = MainForm.windows();
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.
-    Program program({windows, windows, windows}, [&MainForm](std::function<void()> call) {
-      MainForm.post(std::move(call));
-    });
+    Program program(MainForm);
     MainForm.attach(program);
     WatchStartup(MainForm);
     MainForm.show();

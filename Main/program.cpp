@@ -1,5 +1,7 @@
 #include "Main/program.h"
 
+#include "Main/main_form.h"
+
 namespace gen = talmir::generator;
 
 Program::Program(Windows windows, gen::PostToMain post)
@@ -9,6 +11,10 @@ Program::Program(Windows windows, gen::PostToMain post)
       generation_(windows.generation, *worker_),
       divisor_(windows.divisor, generation_, *worker_),
       pattern_(windows.pattern, divisor_, *worker_) {}
+
+Program::Program(TMainForm& form)
+    : Program({form.windows(), form.windows(), form.windows()},
+              [&form](std::function<void()> call) { form.post(std::move(call)); }) {}
 
 Program::~Program() {
   Freeze();

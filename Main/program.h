@@ -11,6 +11,8 @@
 #include "settings/divisor_editor.h"
 #include "settings/pattern_editor.h"
 
+class TMainForm;
+
 class Program {
  public:
   // What the parts need of the window.
@@ -24,6 +26,9 @@ class Program {
   // worker's hand-overs (end of a series, a dead port) reach generation
   // control through it.
   Program(Windows windows, talmir::generator::PostToMain post);
+  // With `form` as all three windows, the worker posting through it. Make it
+  // after the form, so that it goes first.
+  explicit Program(TMainForm& form);
   // Stops a running mode unless Freeze did, then releases the worker,
   // promptly whatever it was doing.
   ~Program();

@@ -15,7 +15,6 @@ namespace talmir::generator {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Outcome = WorkerGate::Outcome;
 
 // The paced stream wakes a chunk before the line runs dry; at 115200 that is
 // under a millisecond, so the thread's wake-ups must not be rounded up by the
@@ -145,7 +144,14 @@ bool TGenThread::SendStream(const Run& run) {
   }
 }
 
-TGenThread::Next TGenThread::PortFailed(std::uint64_t run) {
+std::optional<TGenThread::Next> TGenThread::StreamEnds(Outcome outcome, std::uint64_t run) {
+  switch (outcome) {
+    case Outcome::Done: return std::nullopt;
+    case Outcome::Ended: return Next::Restart;
+    case Outcome::Over: return Next::Over;
+    case Outcome::Released: return Next::Released;
+    case Outcome::Failed: break;
+  }
   return Hand(events_.portFailed, run) ? Next::Over : Next::Released;
 }
 
@@ -159,48 +165,27 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, std::uint32_t baud, s
 
   std::uint64_t refilled = gate_->RefillsAsked();
   while (gate_->Suspends() == suspends) {
+    // A new pattern replaces the queue whole: the purge leaves nothing
+    // queued. Otherwise the driver's count is the truth, so a line faster
+    // or slower than its nominal rate only moves the next top-up.
     const std::uint64_t asked = gate_->RefillsAsked();
-    if (asked != refilled) {
-      // A new pattern: the queue is replaced whole.
-      Outcome outcome = gate_->PortCall(run, [&](std::stop_token) {
-        return api.purge(Port(), platform::kPurgeTxClear);
-      });
-      if (outcome == Outcome::Done) {
-        std::fill_n(Buffer.begin(), kDeepFill, Pattern.load());
-        outcome = gate_->PortCall(run, [&](std::stop_token stop) {
-          return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(kDeepFill), BytesWritten, stop);
-        });
-      }
-      refilled = asked;
-      gate_->Refilled(asked);
-      if (outcome == Outcome::Released) return Next::Released;
-      if (outcome == Outcome::Over) return Next::Over;
-      if (outcome == Outcome::Failed) return PortFailed(run);
-      if (outcome == Outcome::Ended) continue;
-      if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, baud))) return Next::Released;
-      continue;
-    }
+    const bool refill = asked != refilled;
+    refilled = asked;
     platform::PortStatus status;
-    Outcome outcome = gate_->PortCall(run, [&](std::stop_token) { return api.status(Port(), status); });
-    if (outcome == Outcome::Released) return Next::Released;
-    if (outcome == Outcome::Over) return Next::Over;
-    if (outcome == Outcome::Failed) return PortFailed(run);
-    if (outcome == Outcome::Ended) continue;
-
-    // The driver's count is the truth: a line faster or slower than its
-    // nominal rate only moves the next top-up.
-    const int room = kDeepFill - static_cast<int>(std::min<std::uint32_t>(status.outQueue, kDeepFill));
-    if (room > 0) {
+    Outcome outcome = gate_->PortCall(run, [&](std::stop_token) {
+      return refill ? api.purge(Port(), platform::kPurgeTxClear) : api.status(Port(), status);
+    });
+    const int queued = refill ? 0 : static_cast<int>(std::min<std::uint32_t>(status.outQueue, kDeepFill));
+    const int room = kDeepFill - queued;
+    if (outcome == Outcome::Done && room > 0) {
       // One reading of the pattern per top-up: a top-up never mixes two.
       std::fill_n(Buffer.begin(), room, Pattern.load());
       outcome = gate_->PortCall(run, [&](std::stop_token stop) {
         return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(room), BytesWritten, stop);
       });
-      if (outcome == Outcome::Released) return Next::Released;
-      if (outcome == Outcome::Over) return Next::Over;
-      if (outcome == Outcome::Failed) return PortFailed(run);
-      if (outcome == Outcome::Ended) continue;
     }
+    if (refill) gate_->Refilled(asked);
+    if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
     if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, baud))) return Next::Released;
   }
   return Next::Restart;
@@ -217,10 +202,8 @@ TGenThread::Next TGenThread::StreamPaced(std::uint64_t run, std::uint32_t baud, 
       const Outcome outcome = gate_->PortCall(run, [&](std::stop_token stop) {
         return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(due), BytesWritten, stop);
       });
-      if (outcome == Outcome::Released) return Next::Released;
-      if (outcome == Outcome::Over) return Next::Over;
-      if (outcome == Outcome::Failed) return PortFailed(run);
-      if (outcome == Outcome::Done) pacer.Written(due, now);
+      if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
+      pacer.Written(due, now);
     }
     if (!gate_->Pause(pacer.NextDue())) return Next::Released;
   }

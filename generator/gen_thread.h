@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "generator/worker_control.h"
@@ -58,7 +59,7 @@ class TGenThread final : public WorkerControl {
   void PatternChanged() override;
 
   static constexpr std::size_t kBufferSize = 10000;
-  static constexpr int kMaxSeries = 9999;
+  static_assert(kBufferSize >= kMaxSeries);
   // The deep stream's queue: topped up to kDeepFill frames whenever it has
   // drained to kDeepLow (89 ms of margin at 115200, more at lower rates).
   static constexpr int kDeepFill = 2048;
@@ -66,6 +67,7 @@ class TGenThread final : public WorkerControl {
 
  private:
   using Run = WorkerGate::Run;
+  using Outcome = WorkerGate::Outcome;
   enum class Next { Restart, Over, Released };
 
   void Execute();
@@ -78,8 +80,10 @@ class TGenThread final : public WorkerControl {
   Next StreamPaced(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends);
   // Has `event` of `run` run on the main thread. False once released.
   bool Hand(const std::function<void(std::uint64_t)>& event, std::uint64_t run);
-  // The dead-port hand-over of a stream.
-  Next PortFailed(std::uint64_t run);
+  // What a port call's outcome means for the stream: nothing when it goes
+  // on; Restart when a Suspend ended the call; otherwise how it ends, with
+  // the dead-port hand-over for a failed call.
+  std::optional<Next> StreamEnds(Outcome outcome, std::uint64_t run);
 
   PostToMain post_;
   WorkerEvents events_;

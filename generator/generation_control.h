@@ -42,7 +42,6 @@ class GenerationControl {
   // shorten it.
   void setSingleFrameLimit(std::chrono::milliseconds limit) { singleFrameLimit_ = limit; }
   static constexpr std::chrono::milliseconds kSingleFrameLimit{2000};
-  static constexpr int kMaxSeries = 9999;
 
  private:
   enum class SingleFrame { Left, Stuck, Closing };

@@ -36,7 +36,6 @@ void WorkerGate::Resume() {
 void WorkerGate::Publish(Run run) {
   std::unique_lock lock(mutex_);
   run_ = run;
-  if (run.mode != gmContinuous) deepFill_ = 0;
   ++events_;
   changed_.notify_all();
   std::stop_source running = TakeStop();
@@ -49,11 +48,6 @@ void WorkerGate::Release() {
   released_ = true;
   ++events_;
   changed_.notify_all();
-}
-
-int WorkerGate::DeepFill() const {
-  std::lock_guard lock(mutex_);
-  return deepFill_;
 }
 
 bool WorkerGate::AskRefill(Clock::duration limit) {
@@ -88,11 +82,6 @@ std::optional<WorkerGate::Run> WorkerGate::AwaitRun(std::uint64_t served) {
     changed_.wait(lock, [&] { return events_ != events; });
     Enter(State::Running);
   }
-}
-
-bool WorkerGate::Current(std::uint64_t id) const {
-  std::lock_guard lock(mutex_);
-  return run_.id == id && run_.mode != gmIdle;
 }
 
 std::uint64_t WorkerGate::Suspends() const {

@@ -52,9 +52,6 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   void Publish(Run run);
   // Ends every wait of the worker for good; call it with the worker suspended.
   void Release();
-  // Frames a stream keeps queued on a port whose driver counts its queue; 0
-  // while no such stream runs.
-  int DeepFill() const;
   // Asks a deep stream to replace its queue with the new pattern and waits
   // until it has, at most `limit` (a worker waiting for this thread cannot
   // answer). False when no deep stream runs or the limit passed.
@@ -63,11 +60,11 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   // Worker.
   // Waits for a run other than `served` to go on; nothing once released.
   std::optional<Run> AwaitRun(std::uint64_t served);
-  // Whether run `id` still goes on.
-  bool Current(std::uint64_t id) const;
   // Every Suspend so far: a change tells the worker the port may have been
   // reconfigured behind its back.
   std::uint64_t Suspends() const;
+  // Frames a stream keeps queued on a port whose driver counts its queue; 0
+  // while no such stream runs. The worker's to set.
   void SetDeepFill(int frames);
   // The refills asked for so far, and that the one numbered `ticket` is done.
   std::uint64_t RefillsAsked() const;

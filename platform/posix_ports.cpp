@@ -223,8 +223,9 @@ bool PosixPorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   for (;;) {
     if (ended(call)) return false;
     const bool charSent = sendPendingChar(e);
+    std::uint32_t queued = 0;
     bool sent = false;
-    if (!outputSent(e, sent)) return false;
+    if (!outputSent(e, queued, sent)) return false;
     // An abort that clears the output also empties it: the wait must report
     // the abort, not the emptiness the clear made.
     if (charSent && sent && !ended(call)) {
@@ -235,7 +236,8 @@ bool PosixPorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   }
 }
 
-bool PosixPorts::outputSent(const Entry& e, bool& sent) {
+bool PosixPorts::outputSent(const Entry& e, std::uint32_t& queued, bool& sent) {
+  if (term::outputQueue(e.fd, queued) != 0) return false;
   if (e.pty) {
     // A pseudo-terminal reports no queue; that the far side has room again
     // is the best sign it has taken the bytes.
@@ -244,12 +246,11 @@ bool PosixPorts::outputSent(const Entry& e, bool& sent) {
     sent = (p.revents & POLLOUT) != 0;
     return true;
   }
-  std::uint32_t queued = 0;
-  if (term::outputQueue(e.fd, queued) != 0) return false;
-  // Drivers that do not report the shift register (USB adapters) refuse
-  // TIOCSERGETLSR: their queue is all there is to go by.
+  // The shift register only matters once the queue is empty. Drivers that
+  // do not report it (USB adapters) refuse TIOCSERGETLSR: their queue is all
+  // there is to go by.
   bool shiftEmpty = true;
-  if (term::transmitterEmpty(e.fd, shiftEmpty) != 0) shiftEmpty = true;
+  if (queued == 0 && term::transmitterEmpty(e.fd, shiftEmpty) != 0) shiftEmpty = true;
   sent = queued == 0 && shiftEmpty;
   return true;
 }
@@ -341,7 +342,7 @@ bool PosixPorts::status(Handle h, PortStatus& out) {
   out.txCharWaiting = !sendPendingChar(e);
   out.queueReported = !e.pty;
   bool sent = false;
-  if (term::outputQueue(e.fd, out.outQueue) != 0 || !outputSent(e, sent)) return false;
+  if (!outputSent(e, out.outQueue, sent)) return false;
   out.txEmpty = sent && !out.txCharWaiting;
   return true;
 }

@@ -93,8 +93,9 @@ class PosixPorts final : public PortApi {
   // Hands the pending transmitChar byte to the port if it takes it now;
   // true when none is left waiting.
   bool sendPendingChar(Entry& e);
-  // Whether all output has left; false when the port does not answer.
-  static bool outputSent(const Entry& e, bool& sent);
+  // The bytes the driver holds and whether all output has left; false when
+  // the port does not answer.
+  static bool outputSent(const Entry& e, std::uint32_t& queued, bool& sent);
   static void signalAbort(Entry& e);
   static void release(Entry& e);
 

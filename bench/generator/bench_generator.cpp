@@ -145,7 +145,7 @@ const char* WorkerPolicy() {
 
 int main() {
   const bool quick = std::getenv("TALMIR_BENCH_QUICK") != nullptr;
-  const std::chrono::nanoseconds wake = bench::WakeCost();
+  const std::chrono::nanoseconds wake = bench::WakeCost(std::chrono::microseconds(200), 5000);
   std::printf("Stream through the user's path; worker scheduling: %s; one timed wake-up costs %.1f us here\n",
               WorkerPolicy(), duration<double, std::micro>(wake).count());
   std::printf("%-6s %6s %-4s %6s %8s %5s %8s %7s %10s %8s %8s %7s %6s %7s\n", "line", "baud", "load", "factor",

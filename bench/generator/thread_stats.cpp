@@ -46,21 +46,21 @@ ThreadStats StatsOfThread(const std::string& name) {
 
 std::chrono::nanoseconds ThisThreadCpu() { return CpuOfClock(CLOCK_THREAD_CPUTIME_ID); }
 
-std::chrono::nanoseconds WakeCost() {
-  constexpr int kWakes = 5000;
-  constexpr long kPeriodNanos = 200'000;
+std::chrono::nanoseconds WakeCost(std::chrono::nanoseconds period, int wakes,
+                                  const std::function<void()>& afterWake) {
   timespec due{};
   clock_gettime(CLOCK_MONOTONIC, &due);
   const std::chrono::nanoseconds start = ThisThreadCpu();
-  for (int i = 0; i < kWakes; ++i) {
-    due.tv_nsec += kPeriodNanos;
-    if (due.tv_nsec >= 1'000'000'000) {
+  for (int i = 0; i < wakes; ++i) {
+    due.tv_nsec += static_cast<long>(period.count());
+    while (due.tv_nsec >= 1'000'000'000) {
       due.tv_nsec -= 1'000'000'000;
       ++due.tv_sec;
     }
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+    if (afterWake) afterWake();
   }
-  return (ThisThreadCpu() - start) / kWakes;
+  return (ThisThreadCpu() - start) / wakes;
 }
 
 }  // namespace talmir::bench

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace talmir::bench {
@@ -23,7 +24,9 @@ ThreadStats StatsOfThread(const std::string& name);
 std::chrono::nanoseconds ThisThreadCpu();
 
 // What one timed wake-up costs this machine in CPU time: the floor under any
-// thread that sleeps and wakes, measured here and now.
-std::chrono::nanoseconds WakeCost();
+// thread that sleeps and wakes, measured here and now by sleeping to the end
+// of `period` `wakes` times, running `afterWake` (if any) after each.
+std::chrono::nanoseconds WakeCost(std::chrono::nanoseconds period, int wakes,
+                                  const std::function<void()>& afterWake = {});
 
 }  // namespace talmir::bench

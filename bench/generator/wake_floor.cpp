@@ -6,51 +6,27 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
 
+#include "bench/generator/thread_stats.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
 
-constexpr long kPeriodNanos = 694'444;  // 8 frames of 10 bits at 115200 baud
-constexpr int kWakes = 7200;            // five seconds
+constexpr std::chrono::nanoseconds kPeriod{694'444};  // 8 frames of 10 bits at 115200 baud
+constexpr int kWakes = 7200;                          // five seconds
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Sleeps to each period's end kWakes times, writing a chunk after each wake
-// when `port` is a descriptor; returns the thread's CPU seconds.
-double Run(int port) {
-  const std::array<std::uint8_t, 8> chunk{0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
-  timespec due{};
-  clock_gettime(CLOCK_MONOTONIC, &due);
-  const double start = ThreadCpuSeconds();
-  for (int i = 0; i < kWakes; ++i) {
-    due.tv_nsec += kPeriodNanos;
-    if (due.tv_nsec >= 1'000'000'000) {
-      due.tv_nsec -= 1'000'000'000;
-      ++due.tv_sec;
-    }
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-    if (port >= 0 && write(port, chunk.data(), chunk.size()) < 0) break;
-  }
-  return ThreadCpuSeconds() - start;
-}
-
-void Print(const char* what, double cpu) {
-  const double seconds = kWakes * static_cast<double>(kPeriodNanos) / 1e9;
-  std::printf("  %-28s %6.1f us per wake-up = %5.2f %% of one core\n", what, cpu / kWakes * 1e6,
-              cpu / seconds * 100);
+void Print(const char* what, std::chrono::nanoseconds perWake) {
+  const double us = std::chrono::duration<double, std::micro>(perWake).count();
+  std::printf("  %-28s %6.1f us per wake-up = %5.2f %% of one core\n", what, us,
+              us * 1e3 / static_cast<double>(kPeriod.count()) * 100);
 }
 
 }  // namespace
@@ -71,9 +47,12 @@ int main() {
   });
 
   std::printf("Timed wake-ups at the stream's pace at 115200 baud (%d in %.1f s):\n", kWakes,
-              kWakes * static_cast<double>(kPeriodNanos) / 1e9);
-  Print("sleep alone", Run(-1));
-  Print("sleep + 8-byte pty write", Run(port));
+              kWakes * static_cast<double>(kPeriod.count()) / 1e9);
+  Print("sleep alone", talmir::bench::WakeCost(kPeriod, kWakes));
+  // The stream writes a chunk at each wake-up.
+  const std::array<std::uint8_t, 8> chunk{0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+  Print("sleep + 8-byte pty write",
+        talmir::bench::WakeCost(kPeriod, kWakes, [&] { [[maybe_unused]] const auto n = write(port, chunk.data(), chunk.size()); }));
 
   done = true;
   reader.join();

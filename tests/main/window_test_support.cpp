@@ -8,11 +8,7 @@
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 
-ProgramWindow::ProgramWindow()
-    : program({form.windows(), form.windows(), form.windows()},
-              [this](std::function<void()> call) { form.post(std::move(call)); }) {
-  form.attach(program);
-}
+ProgramWindow::ProgramWindow() : program(form) { form.attach(program); }
 
 BoxWatcher::BoxWatcher(QAbstractButton* probe) : probe_(probe) {
   connect(&timer_, &QTimer::timeout, this, &BoxWatcher::look);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include "tests/support/line_name.h"
 
 namespace talmir::testsupport {
 namespace {
@@ -19,16 +20,6 @@ using platform::kPurgeTxClear;
 using platform::LineFunction;
 using platform::PortSettings;
 using platform::PortStatus;
-
-const char* lineName(LineFunction f) {
-  switch (f) {
-    case LineFunction::SetDtr: return "SetDtr";
-    case LineFunction::ClrDtr: return "ClrDtr";
-    case LineFunction::SetRts: return "SetRts";
-    case LineFunction::ClrRts: return "ClrRts";
-  }
-  return "?";
-}
 
 std::string hexByte(std::uint8_t b) {
   char text[8];
@@ -158,7 +149,7 @@ bool FakePorts::setSettings(Handle h, const PortSettings& settings) {
 
 bool FakePorts::escape(Handle h, LineFunction f) {
   std::lock_guard lock(mutex_);
-  return find(h, std::string("escape ") + lineName(f)) != nullptr;
+  return find(h, std::string("escape ") + LineName(f)) != nullptr;
 }
 
 bool FakePorts::setEventMask(Handle h, unsigned mask) {

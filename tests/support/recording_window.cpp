@@ -23,10 +23,6 @@ void RecordingWindow::showError(std::string_view text, std::string_view caption,
   if (whileErrorShown) whileErrorShown();
 }
 
-}  // namespace talmir::gentest
-
-namespace talmir::gentest {
-
 bool RecordingWindow::keepAlive(std::chrono::milliseconds period) {
   ++keptAlive;
   std::this_thread::sleep_for(period);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include "tests/support/line_name.h"
 
 namespace talmir::testsupport {
 
@@ -20,16 +21,6 @@ std::chrono::duration<double, std::nano> frameTime(const PortSettings& s, double
   const unsigned bits = 1u + s.byteSize + (s.parity == platform::Parity::None ? 0u : 1u) +
                         (s.stopBits == platform::StopBits::Two ? 2u : 1u);
   return std::chrono::duration<double, std::nano>(1e9 * bits / (s.baudRate * factor));
-}
-
-const char* lineName(LineFunction f) {
-  switch (f) {
-    case LineFunction::SetDtr: return "SetDtr";
-    case LineFunction::ClrDtr: return "ClrDtr";
-    case LineFunction::SetRts: return "SetRts";
-    case LineFunction::ClrRts: return "ClrRts";
-  }
-  return "?";
 }
 
 }  // namespace
@@ -212,7 +203,7 @@ bool SimUart::setSettings(Handle h, const PortSettings& settings) {
 
 bool SimUart::escape(Handle h, LineFunction f) {
   std::lock_guard lock(mutex_);
-  Port* port = usable(h, "escape", lineName(f));
+  Port* port = usable(h, "escape", LineName(f));
   if (port == nullptr) return false;
   switch (f) {
     case LineFunction::SetDtr: port->lines.dtr = true; break;
