@@ -6,6 +6,7 @@
 #include <array>
 
 #include "Main/error_box.h"
+#include "Main/line_note_text.h"
 #include "generator/gen_state.h"
 #include "ui_main_form.h"
 
@@ -13,6 +14,13 @@ using talmir::generator::gmContinuous;
 using talmir::generator::gmIdle;
 using talmir::generator::gmSeries;
 using talmir::generator::gmSingle;
+
+namespace {
+
+// Dark orange: readable on the window's grey, and not the red of an error.
+const QColor kMarkColour(0xB3, 0x4D, 0x00);
+
+}  // namespace
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -64,6 +72,19 @@ bool FormWindows::keepAlive(std::chrono::milliseconds period) {
 void FormWindows::setDivisorText(const std::string& text) { ui_.BaudEdit->setPositionsText(text); }
 
 void FormWindows::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
+
+void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
+  ui_.BaudLabel->setToolTip(LineNoteText(note, QLocale()));
+  // The caption stays the read-out's own; only its colour tells that the
+  // line differs from it.
+  if (!note.marked) {
+    ui_.BaudLabel->setPalette(QPalette());
+    return;
+  }
+  QPalette palette = ui_.BaudLabel->palette();
+  palette.setColor(QPalette::WindowText, kMarkColour);
+  ui_.BaudLabel->setPalette(palette);
+}
 
 std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 

@@ -49,6 +49,7 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   // The divisor editor.
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
+  void setLineNote(const talmir::settings::LineNote& note) override;
   std::string decimalSeparator() const override;
   void pressStopButton() override;
 

@@ -117,4 +117,6 @@ void TMainForm::ShowPortDevice() {
   QString tip = ui_->GenPort->currentData(Qt::ToolTipRole).toString();
   if (!refusedPorts_.isEmpty()) tip += QStringLiteral("\nNot available:") + refusedPorts_;
   ui_->GenPort->setToolTip(tip.trimmed());
+  // The read-out's note is about the selected port's line.
+  if (program_ != nullptr) program_->divisor().ShowLineNote();
 }

@@ -92,7 +92,7 @@ bool TGenThread::SendSeries(const Run& run) {
   if (outcome == Outcome::Released) return false;
   if (outcome == Outcome::Over) return true;
   // Without the port's rate the line time is taken at the fastest rate.
-  const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
+  if (outcome != Outcome::Done) settings = platform::PortSettings{kBaudBase};
 
   Clock::time_point started;
   const std::function<bool(std::stop_token)> steps[] = {
@@ -104,7 +104,7 @@ bool TGenThread::SendSeries(const Run& run) {
       [&](std::stop_token stop) { return serial::WaitTxEmpty(stop) == 1; },
       // The port is watched while the frames have their line time, so that an
       // adapter pulled meanwhile is not taken for a series that ended well.
-      [&](std::stop_token stop) { return api.watch(Port(), started + LineTime(frames, baud) + kSettle, stop); },
+      [&](std::stop_token stop) { return api.watch(Port(), started + LineTime(frames, settings) + kSettle, stop); },
   };
   for (std::size_t step = 0; step < std::size(steps); ++step) {
     outcome = gate_->PortCall(run.id, steps[step]);
@@ -129,14 +129,14 @@ bool TGenThread::SendStream(const Run& run) {
     Outcome outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.getSettings(Port(), settings); });
     if (outcome == Outcome::Released) return false;
     if (outcome == Outcome::Over) return true;
-    const std::uint32_t baud = outcome == Outcome::Done ? settings.baudRate : kBaudBase;
+    if (outcome != Outcome::Done) settings = platform::PortSettings{kBaudBase};
     platform::PortStatus status;
     outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.status(Port(), status); });
     if (outcome == Outcome::Released) return false;
     if (outcome == Outcome::Over) return true;
 
     const bool deep = outcome == Outcome::Done && status.queueReported;
-    switch (deep ? StreamDeep(run.id, baud, suspends) : StreamPaced(run.id, baud, suspends)) {
+    switch (deep ? StreamDeep(run.id, settings, suspends) : StreamPaced(run.id, settings.baudRate, suspends)) {
       case Next::Released: return false;
       case Next::Over: return true;
       case Next::Restart: break;
@@ -155,7 +155,8 @@ std::optional<TGenThread::Next> TGenThread::StreamEnds(Outcome outcome, std::uin
   return Hand(events_.portFailed, run) ? Next::Over : Next::Released;
 }
 
-TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends) {
+TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, const platform::PortSettings& line,
+                                        std::uint64_t suspends) {
   auto& api = platform::ports();
   gate_->SetDeepFill(kDeepFill);
   struct Shallow {
@@ -186,7 +187,7 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, std::uint32_t baud, s
     }
     if (refill) gate_->Refilled(asked);
     if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
-    if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, baud))) return Next::Released;
+    if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, line))) return Next::Released;
   }
   return Next::Restart;
 }

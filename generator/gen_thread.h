@@ -23,6 +23,7 @@
 
 #include "generator/worker_control.h"
 #include "generator/worker_gate.h"
+#include "platform/port_api.h"
 
 namespace talmir::generator {
 
@@ -76,7 +77,8 @@ class TGenThread final : public WorkerControl {
   // The stream, as long as its run goes on. False once released.
   bool SendStream(const Run& run);
   // Until a Suspend (Restart), the end of the run or the release.
-  Next StreamDeep(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends);
+  // `line`: the port's settings, for the time its frames take.
+  Next StreamDeep(std::uint64_t run, const platform::PortSettings& line, std::uint64_t suspends);
   Next StreamPaced(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends);
   // Has `event` of `run` run on the main thread. False once released.
   bool Hand(const std::function<void(std::uint64_t)>& event, std::uint64_t run);

@@ -31,7 +31,7 @@ void GenerationControl::PurgeOutput() {
 }
 
 int GenerationControl::SetDivisorRate() {
-  return serial::SetBaud(kBaudBase / StrToIntOrThrow(window_.divisorText()));
+  return serial::SetDivisor(StrToIntOrThrow(window_.divisorText()));
 }
 
 void GenerationControl::BeginRun(std::int32_t mode, int seriesFrames) {

@@ -49,7 +49,7 @@ class GenerationControl {
   // has left the transmitter (Left); Stuck when the limit passed first or the
   // status could not be read, Closing when the window is being closed.
   SingleFrame WaitSingleFrameLeft();
-  // SetBaud with 115200 / the divisor in the window; its result.
+  // SetDivisor with the divisor in the window; its result.
   int SetDivisorRate();
   // DTR and RTS of the open port as the boxes are ticked.
   void ApplyLines();

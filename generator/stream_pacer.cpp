@@ -1,6 +1,7 @@
 #include "generator/stream_pacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace talmir::generator {
 namespace {
@@ -24,6 +25,16 @@ std::chrono::steady_clock::duration LineTime(std::int64_t frames, std::uint32_t 
   // Rounded up, so that at the time given the frames have surely gone.
   const std::int64_t nanos = (frames * kNanosPerFrameAtOneBaud + rate - 1) / rate;
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nanos));
+}
+
+std::chrono::steady_clock::duration LineTime(std::int64_t frames, const platform::PortSettings& settings) {
+  if (settings.divisor == 0) return LineTime(frames, settings.baudRate);
+  // frames x 10 x divisor / 115200 seconds, rounded up; a long double holds
+  // the product exactly enough where 64-bit integers could overflow.
+  const long double nanos = static_cast<long double>(frames) * kNanosPerFrameAtOneBaud * settings.divisor /
+                            static_cast<long double>(platform::kDivisorBase);
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::nanoseconds(static_cast<std::int64_t>(std::ceil(nanos))));
 }
 
 int StreamPacer::Queued(Clock::time_point now) const {

@@ -15,11 +15,16 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/port_api.h"
+
 namespace talmir::generator {
 
 // The time `frames` frames take on the line at `baud` (0 counts as 1),
 // rounded up to the nanosecond.
 std::chrono::steady_clock::duration LineTime(std::int64_t frames, std::uint32_t baud);
+// The same on a port with `settings`: exactly 115200 / divisor where it was
+// set by divisor, else its baudRate.
+std::chrono::steady_clock::duration LineTime(std::int64_t frames, const platform::PortSettings& settings);
 
 class StreamPacer {
  public:

@@ -19,6 +19,8 @@ PortApi& posixPorts() {
 
 }  // namespace
 
+LineRate PortApi::lineRate(const std::string&, std::uint32_t) { return {}; }
+
 PortApi& ports() {
   PortApi* api = installed.load(std::memory_order_acquire);
   return api != nullptr ? *api : posixPorts();

@@ -13,6 +13,8 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/line_rate.h"
+
 namespace talmir::platform {
 
 // An id for one open port. Ids are never handed out twice, so a handle that
@@ -33,6 +35,10 @@ struct PortSettings {
   Parity parity = Parity::None;
   bool parityCheck = false;    // check the parity of received bytes
   StopBits stopBits = StopBits::One;
+  // When not 0: the rate asked for is exactly 115200 / divisor, and baudRate
+  // its integer part. A UART set by its own latch then carries the exact
+  // quotient; any other port gets baudRate.
+  std::uint32_t divisor = 0;
 
   friend bool operator==(const PortSettings&, const PortSettings&) = default;
 };
@@ -106,6 +112,11 @@ class PortApi {
   virtual bool transmitChar(Handle h, std::uint8_t byte) = 0;
   // The port's status, with the flag of a transmitChar byte still waiting.
   virtual bool status(Handle h, PortStatus& out) = 0;
+
+  // What the line of the port `name` stands for carries once it is set to
+  // 115200 / `divisor`, whether it is open or not. Unknown unless the layer
+  // knows the device.
+  virtual LineRate lineRate(const std::string& name, std::uint32_t divisor);
 
   // For the user: the device the name stands for, with its product name where
   // known ("/dev/ttyUSB0 - FT232R USB UART"). Empty for an unknown name.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@
 
 namespace talmir::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A waiting call wakes on the abort eventfd; these bounds only matter when
 // another call of the same port has consumed that wake-up, and for the
@@ -78,8 +81,8 @@ class PosixPorts::Call {
   std::optional<std::stop_callback<Waker>> wakeOnStop_;
 };
 
-PosixPorts::PosixPorts(PortMap map, std::string lockDir, std::string sysfsTty)
-    : map_(std::move(map)), lockDir_(std::move(lockDir)), sysfsTty_(std::move(sysfsTty)) {}
+PosixPorts::PosixPorts(PortMap map, std::string lockDir, std::string sysfsTty, UartIo& uartIo)
+    : map_(std::move(map)), lockDir_(std::move(lockDir)), sysfsTty_(std::move(sysfsTty)), uartIo_(uartIo) {}
 
 PosixPorts::~PosixPorts() {
   std::vector<Handle> open;
@@ -154,6 +157,7 @@ int PosixPorts::openDevice(const std::string& path, Entry& e) {
   if (int err = term::makeRaw(fd, e.saved)) return undo(err);
   e.fd = fd;
   e.pty = isPtySlave(st.st_rdev);
+  e.device = device;
   return 0;
 }
 
@@ -178,6 +182,9 @@ void PosixPorts::release(Entry& e) {
   // Output held by flow control would make the kernel's close wait for it
   // (up to 30 s on a serial port): it goes first.
   term::flushOutput(e.fd);
+  // The driver's record first: the terminal settings put back after it
+  // then find the rate they had before.
+  if (e.uartFound && e.divisor != 0) uartIo_.write(e.fd, *e.uartFound);
   term::restore(e.fd, e.saved);
   // The device keeps TIOCEXCL while any descriptor is open on it, so it is
   // lifted before this one goes; the flock ends with the descriptor.
@@ -190,12 +197,97 @@ void PosixPorts::release(Entry& e) {
 
 bool PosixPorts::getSettings(Handle h, PortSettings& out) {
   Call call(*this, h);
-  return call && term::readSettings(call.entry().fd, out) == 0;
+  if (!call || term::readSettings(call.entry().fd, out) != 0) return false;
+  const Entry& e = call.entry();
+  // Set by the latch, the port's own rate is the stand-in that selects it.
+  if (e.divisor != 0 && out.baudRate == kCustomSpeedRate) {
+    out.baudRate = kDivisorBase / e.divisor;
+    out.divisor = e.divisor;
+  }
+  return true;
 }
 
 bool PosixPorts::setSettings(Handle h, const PortSettings& settings) {
   Call call(*this, h);
-  return call && term::writeSettings(call.entry().fd, settings) == 0;
+  if (!call) return false;
+  Entry& e = call.entry();
+  if (settings.divisor != 0) {
+    switch (setLatched(e, settings)) {
+      case Latch::Set: return true;
+      case Latch::Failed: return false;
+      case Latch::Unavailable: break;
+    }
+  }
+  const double wanted = settings.divisor != 0 ? static_cast<double>(kDivisorBase) / settings.divisor
+                                              : static_cast<double>(settings.baudRate);
+  if (!withinReach(rateMade(identityOf(e), settings.baudRate), wanted)) return false;
+  PortSettings plain = settings;
+  plain.divisor = 0;
+  // Leaving the latch: the driver's record goes back as open found it, and
+  // comes back once more if the port refuses the new settings.
+  const bool leaving = e.divisor != 0;
+  if (leaving && !putUart(e, *e.uartFound)) return false;
+  if (term::writeSettings(e.fd, plain) == 0) {
+    e.divisor = 0;
+    return true;
+  }
+  if (leaving) putUart(e, e.uartNow);
+  return false;
+}
+
+const DeviceIdentity& PosixPorts::identityOf(Entry& e) {
+  if (!e.identity) e.identity = identifyDevice(sysfsTty_, fs::path(e.device).filename());
+  return *e.identity;
+}
+
+PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings) {
+  if (!setByLatch(identityOf(e))) return Latch::Unavailable;
+  {
+    std::lock_guard lock(mutex_);
+    if (latchRefused_.count(e.device) != 0) return Latch::Unavailable;
+  }
+  if (!e.uartFound) {
+    UartInfo found;
+    if (uartIo_.read(e.fd, found) != 0) return Latch::Unavailable;
+    e.uartFound = found;
+    e.uartNow = found;
+  }
+  const std::uint32_t latch = exactLatch(e.uartFound->base, settings.divisor);
+  if (latch == 0) return Latch::Unavailable;
+
+  const UartInfo before = e.uartNow;
+  const std::uint32_t divisorBefore = e.divisor;
+  UartInfo custom = before;
+  custom.speed = UartInfo::Speed::Custom;
+  custom.customDivisor = latch;
+  if (!putUart(e, custom)) {
+    // Refused (or quietly ignored): the integer rate, now and from now on.
+    std::lock_guard lock(mutex_);
+    latchRefused_.insert(e.device);
+    return Latch::Unavailable;
+  }
+  PortSettings wire = settings;
+  wire.baudRate = kCustomSpeedRate;
+  wire.divisor = 0;
+  // From here the port counts as latched, so that a failure puts its record back.
+  e.divisor = settings.divisor;
+  if (term::writeSettings(e.fd, wire) == 0) return Latch::Set;
+  putUart(e, before);
+  e.divisor = divisorBefore;
+  return Latch::Failed;
+}
+
+bool PosixPorts::putUart(Entry& e, const UartInfo& info) {
+  UartInfo now;
+  const bool taken = uartIo_.write(e.fd, info) == 0 && uartIo_.read(e.fd, now) == 0 &&
+                     now.speed == info.speed && (info.speed != UartInfo::Speed::Custom ||
+                                                 now.customDivisor == info.customDivisor);
+  if (taken) {
+    e.uartNow = info;
+  } else {
+    uartIo_.write(e.fd, e.uartNow);
+  }
+  return taken;
 }
 
 bool PosixPorts::escape(Handle h, LineFunction f) {
@@ -345,6 +437,20 @@ bool PosixPorts::status(Handle h, PortStatus& out) {
   if (!outputSent(e, out.outQueue, sent)) return false;
   out.txEmpty = sent && !out.txCharWaiting;
   return true;
+}
+
+LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
+  const std::string path = map_.device(name);
+  if (path.empty()) return {};
+  std::error_code ec;
+  const fs::path device = fs::canonical(path, ec);
+  if (ec) return {};
+  bool refused = false;
+  {
+    std::lock_guard lock(mutex_);
+    refused = latchRefused_.count(device.string()) != 0;
+  }
+  return lineRateOf(identifyDevice(sysfsTty_, device.filename()), refused, divisor);
 }
 
 std::string PosixPorts::describe(const std::string& name) {

@@ -20,27 +20,37 @@
 // before it changes anything: a UUCP lock file of a live process, another
 // process with the device open (/proc), a flock, TIOCEXCL. It keeps the
 // device's settings as they were, and close puts them back.
+//
+// A rate given as 115200 / divisor goes to a 16550-class UART through its
+// own divisor latch (the driver's custom divisor), so that its line carries
+// the exact quotient; the driver's record is put back at close. Any other
+// device is asked for the integer rate, and refused it when its rate model
+// says it would come no closer than 5 % (line_rate.h).
 
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 
 #include "platform/port_api.h"
 #include "platform/port_map.h"
 #include "platform/termios2.h"
+#include "platform/uart_info.h"
 #include "platform/uucp_lock.h"
 
 namespace talmir::platform {
 
 class PosixPorts final : public PortApi {
  public:
-  // `lockDir` is where the UUCP lock files live.
+  // `lockDir` is where the UUCP lock files live, `sysfsTty` the devices'
+  // folders in sysfs; `uartIo` reaches the UART drivers' records.
   explicit PosixPorts(PortMap map, std::string lockDir = "/run/lock",
-                      std::string sysfsTty = "/sys/class/tty");
+                      std::string sysfsTty = "/sys/class/tty", UartIo& uartIo = systemUartIo());
   // Closes the ports still open.
   ~PosixPorts() override;
   PosixPorts(const PosixPorts&) = delete;
@@ -60,6 +70,7 @@ class PosixPorts final : public PortApi {
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
+  LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
@@ -71,6 +82,13 @@ class PosixPorts final : public PortApi {
     int fd = -1;
     int abortFd = -1;  // eventfd: wakes calls that poll when an abort, a stop or close comes
     bool pty = false;  // a pseudo-terminal's slave: no queue to count
+    std::string device;  // the device's own path, links resolved
+    std::optional<DeviceIdentity> identity;  // read from sysfs when first needed
+    // The UART driver's record as open found it, and as the layer left it;
+    // none where the driver keeps none, or the device is no UART of ours.
+    std::optional<UartInfo> uartFound;
+    UartInfo uartNow;
+    std::uint32_t divisor = 0;  // set by the latch: the rate is 115200 / divisor
     term::Saved saved{};  // the device's settings before open, put back at close
     UucpLock lock;
     int inFlight = 0;
@@ -97,12 +115,22 @@ class PosixPorts final : public PortApi {
   // the port does not answer.
   static bool outputSent(const Entry& e, std::uint32_t& queued, bool& sent);
   static void signalAbort(Entry& e);
-  static void release(Entry& e);
+  void release(Entry& e);
+
+  const DeviceIdentity& identityOf(Entry& e);
+  enum class Latch { Set, Unavailable, Failed };
+  // Sets the port to 115200 / settings.divisor through the UART's latch.
+  Latch setLatched(Entry& e, const PortSettings& settings);
+  // Puts the UART's record as `info` says; false when the driver refused.
+  bool putUart(Entry& e, const UartInfo& info);
 
   PortMap map_;
   std::string lockDir_;
   std::string sysfsTty_;
+  UartIo& uartIo_;
   mutable std::mutex mutex_;
+  // Devices whose driver refused its latch: they get the integer rate.
+  std::set<std::string> latchRefused_;
   std::condition_variable released_;
   std::map<Handle, std::unique_ptr<Entry>> entries_;
   Handle nextHandle_ = 1;

@@ -44,11 +44,12 @@ int OpenPort(const std::string& name) {
   return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
 }
 
-int SetBaud(std::int32_t rate) {
-  if (rate <= 0) return 0;
+int SetDivisor(std::int32_t divisor) {
+  if (divisor < 1 || divisor > 65535) return 0;
   if (PortHandle == kNoHandle) return 0;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
-  PortDCB.baudRate = static_cast<std::uint32_t>(rate);
+  PortDCB.divisor = static_cast<std::uint32_t>(divisor);
+  PortDCB.baudRate = platform::kDivisorBase / PortDCB.divisor;
   return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
 }
 

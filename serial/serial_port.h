@@ -19,7 +19,7 @@ namespace talmir::serial {
 // The open port, platform::kNoHandle (-1) when none is open. Only these
 // routines write it.
 extern std::atomic<platform::Handle> PortHandle;
-// The settings record OpenPort and SetBaud read from the port, change and
+// The settings record OpenPort and SetDivisor read from the port, change and
 // write back whole.
 extern platform::PortSettings PortDCB;
 
@@ -46,10 +46,12 @@ void EnumPorts(std::vector<std::string>& items);
 // PortHandle).
 int OpenPort(const std::string& name);
 
-// Sets the open port's rate. 0 for a rate of 0 or below (the port is not
-// touched), with no port open, or when the port refuses the rate; the port
-// then keeps its former settings.
-int SetBaud(std::int32_t rate);
+// Sets the open port's rate to 115200 / `divisor`: exactly, on a UART that
+// the layer sets by its own latch, else the integer quotient. 0 for a
+// divisor outside 1..65535 (the port is not touched), with no port open, or
+// when the port refuses the rate, or could come no closer than 5 % to it;
+// the port then keeps its former settings.
+int SetDivisor(std::int32_t divisor);
 
 // Closes the open port, if any.
 void ClosePort();

@@ -52,14 +52,25 @@ void DivisorEditor::BaudEditChange() {
   // leaves the port alone: a purge would cut the stream for nothing.
   const bool changed = *divisor != shown_;
   shown_ = *divisor;
-  if (!changed || serial::PortHandle.load() == platform::kNoHandle) return;
-  ApplyToPort(*divisor);
+  if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(*divisor);
+  // After the port: a driver that has just refused its latch gets the
+  // integer rate, and the note says so.
+  ShowLineNote();
+}
+
+void DivisorEditor::ShowLineNote() {
+  const std::optional<std::int32_t> divisor = Divisor();
+  if (!divisor) return;
+  const std::string port = window_.portName();
+  const platform::LineRate rate =
+      port.empty() ? platform::LineRate{} : platform::ports().lineRate(port, static_cast<std::uint32_t>(*divisor));
+  window_.setLineNote(NoteOfLine(port, rate, *divisor, PulseCount(generator::Pattern.load())));
 }
 
 void DivisorEditor::ApplyToPort(std::int32_t divisor) {
   const generator::WorkerHold held(worker_);
   platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
-  if (serial::SetBaud(generator::kBaudBase / divisor) == 1) return;
+  if (serial::SetDivisor(divisor) == 1) return;
   // The box is modal and the worker stays held while it is up.
   window_.showError(generator::kBadBaudRate, generator::kErrorCaption, {});
   generation_.StopGenBtnClick();

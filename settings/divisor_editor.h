@@ -38,6 +38,10 @@ class DivisorEditor {
   // does not take a bound's write ends the run there, with no read-out and no
   // port call. Never throws of its own accord.
   void BaudEditChange();
+  // Shows what the selected port's line carries at the divisor and pattern
+  // now shown: run by BaudEditChange, and by the window when another port
+  // is selected.
+  void ShowLineNote();
 
   // The spinners' change requests. `allowChange` is always set to false: the
   // spinners never move, the field does.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/line_note.h"
+
 namespace talmir::settings {
 
 class DivisorWindow {
@@ -19,6 +21,11 @@ class DivisorWindow {
   virtual void setDivisorText(const std::string& text) = 0;
   // The read-out label's caption.
   virtual void setReadout(const std::string& caption) = 0;
+  // What the selected port's line carries beside the read-out: the label's
+  // tooltip and its mark; the caption stays as it is.
+  virtual void setLineNote(const LineNote& note) = 0;
+  // Name of the chosen port ("COM3"), empty when nothing is selected.
+  virtual std::string portName() const = 0;
   // The user's decimal separator ("," under ru_RU).
   virtual std::string decimalSeparator() const = 0;
   // Shows Stop pressed, releasing the other mode buttons; runs no handler.

@@ -100,36 +100,37 @@ TEST_F(SerialCalls, OpenPortOfAPortHeldElsewhereLeavesNoneOpen) {
   EXPECT_EQ(fake.openCount(), 0);
 }
 
-TEST_F(SerialCalls, SetBaudReadsChangesTheRateAndWritesBack) {
+TEST_F(SerialCalls, SetDivisorReadsChangesTheRateAndWritesBack) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   fake.clearCalls();
-  EXPECT_EQ(serial::SetBaud(1), 1);
+  EXPECT_EQ(serial::SetDivisor(65535), 1);
   EXPECT_EQ(fake.calls(), (Calls{"getSettings COM3", "setSettings 1 8N1 COM3"}));
   EXPECT_EQ(fake.settingsOf("COM3").baudRate, 1u);
+  EXPECT_EQ(fake.settingsOf("COM3").divisor, 65535u);
 }
 
-class SetBaudNoCall : public SerialCalls, public testing::WithParamInterface<std::int32_t> {};
+class SetDivisorNoCall : public SerialCalls, public testing::WithParamInterface<std::int32_t> {};
 
-TEST_P(SetBaudNoCall, BadRateTouchesNothing) {
+TEST_P(SetDivisorNoCall, DivisorOutOfRangeTouchesNothing) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   fake.clearCalls();
-  EXPECT_EQ(serial::SetBaud(GetParam()), 0);
+  EXPECT_EQ(serial::SetDivisor(GetParam()), 0);
   EXPECT_TRUE(fake.calls().empty());
   EXPECT_EQ(fake.settingsOf("COM3").baudRate, 4800u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SetBaudNoCall, testing::Values(0, -1));
+INSTANTIATE_TEST_SUITE_P(Divisors, SetDivisorNoCall, testing::Values(0, -1, 65536));
 
-TEST_F(SerialCalls, SetBaudWithNoPortMakesNoCall) {
-  EXPECT_EQ(serial::SetBaud(9600), 0);
+TEST_F(SerialCalls, SetDivisorWithNoPortMakesNoCall) {
+  EXPECT_EQ(serial::SetDivisor(12), 0);
   EXPECT_TRUE(fake.calls().empty());
 }
 
 TEST_F(SerialCalls, RateTheDriverDoesNotApplyFails) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   changeCom3([](FakePorts::Device& d) { d.refuseBaudAbove = 57600; });
-  EXPECT_EQ(serial::SetBaud(57600), 1);
-  EXPECT_EQ(serial::SetBaud(115200), 0);
+  EXPECT_EQ(serial::SetDivisor(2), 1);
+  EXPECT_EQ(serial::SetDivisor(1), 0);
   EXPECT_EQ(fake.settingsOf("COM3").baudRate, 57600u);
   EXPECT_NE(serial::PortHandle, kNoHandle);
 }

@@ -190,34 +190,34 @@ INSTANTIATE_TEST_SUITE_P(Former, OpenKeepsTheRate,
                                          FormerSettingsCase{"Rate115200TwoStopBits", 115200, true}),
                          talmir::testsupport::CaseName());
 
-class SetBaudRate : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
+class SetDivisorRate : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
 
-TEST_P(SetBaudRate, ReachesThePortUnchanged) {
+// A pseudo-terminal has no latch: it gets the integer quotient.
+TEST_P(SetDivisorRate, ReachesThePortAsTheIntegerQuotient) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
-  EXPECT_EQ(serial::SetBaud(GetParam()), 1);
-  EXPECT_EQ(com3.masterBaud(), static_cast<std::uint32_t>(GetParam()));
+  EXPECT_EQ(serial::SetDivisor(GetParam()), 1);
+  EXPECT_EQ(com3.masterBaud(), static_cast<std::uint32_t>(115200 / GetParam()));
   const auto s = com3.slaveSettings();
   EXPECT_EQ(s.dataBits, 8);
   EXPECT_FALSE(s.parityEnabled);
   EXPECT_FALSE(s.twoStopBits);
 }
 
-// 115200 / divisor for the divisors 65535, 46080, 12, 3, 2, 1.
-INSTANTIATE_TEST_SUITE_P(Rates, SetBaudRate, testing::Values(1, 2, 9600, 38400, 57600, 115200));
+INSTANTIATE_TEST_SUITE_P(Divisors, SetDivisorRate, testing::Values(65535, 46080, 7, 12, 3, 2, 1));
 
-class BadRate : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
+class BadDivisor : public OpenedPort, public testing::WithParamInterface<std::int32_t> {};
 
-TEST_P(BadRate, IsRefusedAndTheRateStays) {
+TEST_P(BadDivisor, IsRefusedAndTheRateStays) {
   com3.setSlave(2400, 8, false, false);
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
-  EXPECT_EQ(serial::SetBaud(GetParam()), 0);
+  EXPECT_EQ(serial::SetDivisor(GetParam()), 0);
   EXPECT_EQ(com3.masterBaud(), 2400u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, BadRate, testing::Values(0, -1, -115200));
+INSTANTIATE_TEST_SUITE_P(Divisors, BadDivisor, testing::Values(0, -1, 65536));
 
-TEST_F(OpenedPort, SetBaudWithNoPortFails) {
-  EXPECT_EQ(serial::SetBaud(9600), 0);
+TEST_F(OpenedPort, SetDivisorWithNoPortFails) {
+  EXPECT_EQ(serial::SetDivisor(12), 0);
   EXPECT_EQ(serial::PortHandle, kNoHandle);
 }
 

@@ -40,17 +40,22 @@ class FakeDivisorField final : public DivisorWindow {
   // While set, writes are recorded but the field keeps what it shows.
   void setStuck(bool stuck) { stuck_ = stuck; }
   void setSeparator(std::string separator) { separator_ = std::move(separator); }
+  void setPortName(std::string port) { port_ = std::move(port); }
 
   // Texts the editor wrote, in order, and the captions it showed.
   const std::vector<std::string>& writes() const { return writes_; }
   const std::vector<std::string>& readouts() const { return readouts_; }
   int stopPresses() const { return stopPresses_; }
+  // The last note of the line shown beside the read-out.
+  const LineNote& lineNote() const { return lineNote_; }
   // The deepest nesting of change handlers seen.
   int maxNesting() const { return maxNesting_; }
 
   std::string divisorText() const override;
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
+  void setLineNote(const LineNote& note) override { lineNote_ = note; }
+  std::string portName() const override { return port_; }
   std::string decimalSeparator() const override { return separator_; }
   void pressStopButton() override;
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
@@ -67,6 +72,8 @@ class FakeDivisorField final : public DivisorWindow {
   DivisorEditor* editor_ = nullptr;
   Positions positions_{' ', ' ', ' ', ' ', ' '};
   std::string separator_ = ".";
+  std::string port_;
+  LineNote lineNote_;
   bool stuck_ = false;
   int nesting_ = 0;
   int maxNesting_ = 0;

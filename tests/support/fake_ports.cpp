@@ -143,6 +143,12 @@ bool FakePorts::setSettings(Handle h, const PortSettings& settings) {
   if (!port || port->device.refuseSettings || settings.baudRate == 0) return false;
   if (port->device.refuseBaudAbove != 0 && settings.baudRate > port->device.refuseBaudAbove)
     return false;
+  // As the real layer: a device set by divisor that its model says cannot
+  // come within reach of the rate refuses it.
+  if (settings.divisor != 0 &&
+      !platform::withinReach(platform::lineRateOf(port->device.identity, false, settings.divisor).made,
+                             static_cast<double>(platform::kDivisorBase) / settings.divisor))
+    return false;
   port->device.settings = settings;
   return true;
 }
@@ -263,6 +269,13 @@ bool FakePorts::status(Handle h, PortStatus& out) {
     if (!port->device.txCharStuck && port->txCharPending-- == 0) port->txCharPending = -1;
   }
   return true;
+}
+
+platform::LineRate FakePorts::lineRate(const std::string& name, std::uint32_t divisor) {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(name);
+  if (it == ports_.end()) return {};
+  return platform::lineRateOf(it->second.device.identity, false, divisor);
 }
 
 std::string FakePorts::describe(const std::string& name) {

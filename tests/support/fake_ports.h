@@ -46,6 +46,9 @@ class FakePorts final : public platform::PortApi {
     bool failWatch = false;      // watch fails at once
     int openError = 0;       // open fails with this errno (0: opens)
     std::string description;
+    // What the device is, for the rate its line carries (lineRate) and the
+    // rates it refuses; empty: a device that tells nothing.
+    platform::DeviceIdentity identity;
   };
 
   // Makes `name` a port that opens. Replaces an earlier one of that name.
@@ -86,6 +89,7 @@ class FakePorts final : public platform::PortApi {
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
+  platform::LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
 
  private:

@@ -10,13 +10,16 @@
 
 namespace talmir::testsupport {
 
-PortsEnv::PortsEnv(const std::string& map) {
+PortsEnv::PortsEnv(const std::string& map) : PortsEnv(map, "/sys/class/tty", platform::systemUartIo()) {}
+
+PortsEnv::PortsEnv(const std::string& map, const std::string& sysfsTty, platform::UartIo& uartIo) {
   lockDir_ = (std::filesystem::temp_directory_path() / "talmir-lock-XXXXXX").string();
   if (::mkdtemp(lockDir_.data()) == nullptr) {
     throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
   }
   ::setenv("TALMIR_PORTS", map.c_str(), 1);
-  ports_ = std::make_unique<platform::PosixPorts>(platform::PortMap::fromEnvironment(), lockDir_);
+  ports_ = std::make_unique<platform::PosixPorts>(platform::PortMap::fromEnvironment(), lockDir_, sysfsTty,
+                                                  uartIo);
   state_.emplace(ports_.get());
 }
 

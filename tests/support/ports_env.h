@@ -23,6 +23,10 @@ namespace talmir::testsupport {
 class PortsEnv {
  public:
   explicit PortsEnv(const std::string& map);
+  // With the devices' sysfs folders at `sysfsTty` and their UART drivers'
+  // records reached through `uartIo`, so that a pseudo-terminal can stand
+  // in for a UART.
+  PortsEnv(const std::string& map, const std::string& sysfsTty, platform::UartIo& uartIo);
   ~PortsEnv();
   PortsEnv(const PortsEnv&) = delete;
   PortsEnv& operator=(const PortsEnv&) = delete;

@@ -11,6 +11,8 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   std::string divisorText() const override { return window_.divisor; }
   void setDivisorText(const std::string& text) override { window_.divisor = text; }
   void setReadout(const std::string&) override {}
+  void setLineNote(const settings::LineNote&) override {}
+  std::string portName() const override { return window_.portName(); }
   std::string decimalSeparator() const override { return "."; }
   void pressStopButton() override { window_.pressModeButton(generator::gmIdle); }
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override {

@@ -1,0 +1,9 @@
+#pragma once
+// The read-out's tooltip: what the selected port's line carries, in words.
+
+#include <QLocale>
+#include <QString>
+
+#include "settings/line_note.h"
+
+QString LineNoteText(const talmir::settings::LineNote& note, const QLocale& locale);

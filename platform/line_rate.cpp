@@ -1,0 +1,43 @@
+#include "platform/line_rate.h"
+
+#include <cmath>
+
+namespace talmir::platform {
+namespace {
+
+constexpr std::uint32_t kLatchMax = 0xFFFF;
+constexpr double kReach = 0.05;
+
+}  // namespace
+
+std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor) {
+  if (base == 0 || divisor == 0 || base % kDivisorBase != 0) return 0;
+  const std::uint64_t latch = std::uint64_t{divisor} * (base / kDivisorBase);
+  return latch <= kLatchMax ? static_cast<std::uint32_t>(latch) : 0;
+}
+
+bool setByLatch(const DeviceIdentity& device) { return device.driver == "serial8250" && device.uartClock != 0; }
+
+LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor) {
+  LineRate rate;
+  rate.device = std::string(familyName(device));
+  if (divisor == 0) return rate;
+  if (setByLatch(device) && !latchRefused && exactLatch(device.uartClock / 16, divisor) != 0) {
+    rate.made = {MadeRate::Kind::Made, static_cast<double>(kDivisorBase) / divisor};
+    rate.exact = true;
+    return rate;
+  }
+  rate.made = rateMade(device, kDivisorBase / divisor);
+  return rate;
+}
+
+bool withinReach(const MadeRate& made, double wanted) {
+  switch (made.kind) {
+    case MadeRate::Kind::Unknown: return true;
+    case MadeRate::Kind::Refused: return false;
+    case MadeRate::Kind::Made: break;
+  }
+  return wanted > 0 && std::fabs(made.baud - wanted) <= kReach * wanted;
+}
+
+}  // namespace talmir::platform

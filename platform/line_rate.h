@@ -1,0 +1,43 @@
+#pragma once
+// What the line of a port carries when the port is set to 115200 / divisor.
+//
+// A 16550-class UART is set through its own divisor latch where the driver
+// lets the layer load it (see uart_info.h): its line then carries 115200 /
+// divisor exactly. Every other device is asked for the integer rate, and
+// makes of it what its clock allows (rate_model.h).
+
+#include <cstdint>
+#include <string>
+
+#include "platform/device_identity.h"
+#include "platform/rate_model.h"
+
+namespace talmir::platform {
+
+// The rate at divisor 1: a PC UART's clock base.
+inline constexpr std::uint32_t kDivisorBase = 115200;
+
+// The latch value that makes `base` / latch exactly kDivisorBase / `divisor`:
+// divisor × base / 115200; 0 when `base` is no multiple of 115200 or the
+// value does not fit the UART's 16-bit latch.
+std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor);
+
+// Whether the device is a UART whose latch the layer sets itself.
+bool setByLatch(const DeviceIdentity& device);
+
+struct LineRate {
+  MadeRate made;       // Kind::Unknown when the device does not tell
+  std::string device;  // the device's kind ("16550 UART"), empty when unknown
+  bool exact = false;  // set by its own latch: the line carries 115200 / divisor
+};
+
+// For `device` set to kDivisorBase / `divisor`: exact where its latch can be
+// set (`latchRefused` false: the driver has not refused it before), else what
+// it makes of the integer rate.
+LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor);
+
+// A rate is worth sending unless the device refuses it or comes no closer
+// than 5 % to `wanted`; an unknown device gets the benefit of the doubt.
+bool withinReach(const MadeRate& made, double wanted);
+
+}  // namespace talmir::platform

@@ -1,0 +1,38 @@
+#include "settings/line_note.h"
+
+#include <cmath>
+
+namespace talmir::settings {
+
+LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int divisor, int pulseCount) {
+  LineNote note;
+  if (port.empty() || divisor < 1) return note;
+  note.port = port;
+  note.device = rate.device;
+  const double wanted = static_cast<double>(platform::kDivisorBase) / divisor;
+  switch (rate.made.kind) {
+    case platform::MadeRate::Kind::Unknown:
+      note.kind = LineNote::Kind::Unknown;
+      return note;
+    case platform::MadeRate::Kind::Refused:
+      note.kind = LineNote::Kind::Refused;
+      note.marked = true;
+      return note;
+    case platform::MadeRate::Kind::Made: break;
+  }
+  if (!platform::withinReach(rate.made, wanted)) {
+    note.kind = LineNote::Kind::Refused;
+    note.marked = true;
+    return note;
+  }
+  note.kind = LineNote::Kind::Made;
+  note.exact = rate.exact;
+  note.baud = rate.exact ? wanted : rate.made.baud;
+  // A frame is ten bit cells, with `pulseCount` low pulses in each.
+  note.frequency = note.baud / 10 * pulseCount;
+  note.offPercent = rate.exact ? 0 : (note.baud - wanted) / wanted * 100;
+  note.marked = std::fabs(note.offPercent) > kMarkPercent;
+  return note;
+}
+
+}  // namespace talmir::settings

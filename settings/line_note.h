@@ -1,0 +1,38 @@
+#pragma once
+// What the selected port's line carries next to what the read-out says: the
+// read-out assumes exactly 115200 / divisor baud, which only some devices
+// make. The window shows this in the read-out's tooltip and marks the
+// read-out when the two differ by more than kMarkPercent.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/line_rate.h"
+
+namespace talmir::settings {
+
+// A line off the read-out by more than this many percent is worth a mark.
+inline constexpr double kMarkPercent = 0.1;
+
+struct LineNote {
+  enum class Kind : std::uint8_t {
+    None,     // no port selected
+    Unknown,  // the device does not tell what it makes
+    Made,     // the line's rate is known
+    Refused,  // the device cannot come within 5 %: a start is refused
+  };
+  Kind kind = Kind::None;
+  std::string port;    // "COM3"
+  std::string device;  // the device's kind ("FTDI FT232R"), may be empty
+  bool exact = false;  // set by the UART's own latch: what the read-out says
+  double baud = 0;     // Made: the line's rate
+  double frequency = 0;  // Made: the line's pulse frequency, Hz
+  double offPercent = 0;  // Made: (line - read-out) / read-out, in percent
+  bool marked = false;    // Made and off by more than kMarkPercent, or Refused
+};
+
+// The note for `port` (empty: none selected) whose line carries `rate` at
+// `divisor`, for a frame with `pulseCount` falling edges.
+LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int divisor, int pulseCount);
+
+}  // namespace talmir::settings
