@@ -16,13 +16,24 @@ std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor) {
   return latch <= kLatchMax ? static_cast<std::uint32_t>(latch) : 0;
 }
 
-bool setByLatch(const DeviceIdentity& device) { return device.driver == "serial8250" && device.uartClock != 0; }
+namespace {
+
+// The UART's base in whole bauds; 0 when it has none, or a fractional one
+// (which no latch divides to 115200 / divisor exactly).
+std::uint32_t WholeBase(const DeviceIdentity& device) {
+  const double base = uartBase(device);
+  return base > 0 && device.uartClock % 16 == 0 ? device.uartClock / 16 : 0;
+}
+
+}  // namespace
+
+bool setByLatch(const DeviceIdentity& device) { return uartBase(device) > 0; }
 
 LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor) {
   LineRate rate;
   rate.device = std::string(familyName(device));
   if (divisor == 0) return rate;
-  if (setByLatch(device) && !latchRefused && exactLatch(device.uartClock / 16, divisor) != 0) {
+  if (setByLatch(device) && !latchRefused && exactLatch(WholeBase(device), divisor) != 0) {
     rate.made = {MadeRate::Kind::Made, static_cast<double>(kDivisorBase) / divisor};
     rate.exact = true;
     return rate;

@@ -227,7 +227,10 @@ bool PosixPorts::setSettings(Handle h, const PortSettings& settings) {
   // comes back once more if the port refuses the new settings.
   const bool leaving = e.divisor != 0;
   if (leaving && !putUart(e, *e.uartFound)) return false;
-  if (term::writeSettings(e.fd, plain) == 0) {
+  const auto reached = [wanted](std::uint32_t applied) {
+    return withinReach({MadeRate::Kind::Made, static_cast<double>(applied)}, wanted);
+  };
+  if (term::writeSettings(e.fd, plain, reached) == 0) {
     e.divisor = 0;
     return true;
   }

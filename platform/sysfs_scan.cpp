@@ -10,15 +10,18 @@
 namespace fs = std::filesystem;
 
 namespace talmir::platform {
-namespace {
 
-std::string firstLine(const fs::path& file) {
+std::string sysfsAttribute(const std::string& file) {
   std::ifstream in(file);
   std::string line;
   std::getline(in, line);
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return line;
 }
+
+namespace {
+
+std::string firstLine(const fs::path& file) { return sysfsAttribute(file.string()); }
 
 std::set<std::string> consoleDevices(const fs::path& root) {
   std::istringstream words(firstLine(root / "console" / "active"));
@@ -78,17 +81,24 @@ std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty, const std:
   return entries;
 }
 
-std::string usbProductName(const std::string& sysfsTty, const std::string& ttyName) {
+std::string usbDeviceDir(const std::string& sysfsTty, const std::string& ttyName) {
   std::error_code ec;
   fs::path dir = fs::canonical(fs::path(sysfsTty) / ttyName / "device", ec);
   if (ec) return {};
   // A USB serial adapter's tty hangs below its interface, which hangs below
-  // the USB device that carries the product name: a few levels up at most.
+  // the USB device: a few levels up at most. The first directory with a
+  // descriptor is that device; going further would reach the hub above it,
+  // whose product name ("xHCI Host Controller") is not the adapter's.
   for (int level = 0; level < 8 && dir.has_relative_path(); ++level) {
-    if (fs::exists(dir / "product", ec)) return firstLine(dir / "product");
+    if (fs::exists(dir / "idVendor", ec) || fs::exists(dir / "product", ec)) return dir.string();
     dir = dir.parent_path();
   }
   return {};
+}
+
+std::string usbProductName(const std::string& sysfsTty, const std::string& ttyName) {
+  const std::string dir = usbDeviceDir(sysfsTty, ttyName);
+  return dir.empty() ? std::string() : firstLine(fs::path(dir) / "product");
 }
 
 std::string describeDevice(const std::string& sysfsTty, const std::string& path) {

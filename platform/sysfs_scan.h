@@ -17,8 +17,17 @@ namespace talmir::platform {
 std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty,
                                          const std::string& devDir = "/dev");
 
-// The USB product name of tty `ttyName` ("ttyUSB0"), found by walking up from
-// its device in sysfs; empty when it has none.
+// The first line of the sysfs attribute `file`, without trailing blanks;
+// empty when it cannot be read.
+std::string sysfsAttribute(const std::string& file);
+
+// The sysfs directory of the USB device above tty `ttyName` ("ttyUSB0"), the
+// one with its descriptors (idVendor, product, ...), found by walking up from
+// the tty's device; empty when the tty is not on USB.
+std::string usbDeviceDir(const std::string& sysfsTty, const std::string& ttyName);
+
+// The USB product name of tty `ttyName`, read in usbDeviceDir; empty when it
+// has none.
 std::string usbProductName(const std::string& sysfsTty, const std::string& ttyName);
 
 // "PATH" or "PATH - PRODUCT" for the device at `path` (links are followed to

@@ -105,7 +105,7 @@ int readSettings(int fd, PortSettings& out) {
   return 0;
 }
 
-int writeSettings(int fd, const PortSettings& settings) {
+int writeSettings(int fd, const PortSettings& settings, const std::function<bool(std::uint32_t)>& rateTaken) {
   if (settings.byteSize < 5 || settings.byteSize > 8) return EINVAL;
   termios2 former{};
   if (int e = get(fd, former)) return e;
@@ -132,7 +132,11 @@ int writeSettings(int fd, const PortSettings& settings) {
 
   PortSettings applied;
   if (int e = readSettings(fd, applied)) return e;
-  if (applied == settings) return 0;
+  PortSettings expected = settings;
+  if (applied.baudRate != settings.baudRate && rateTaken && rateTaken(applied.baudRate)) {
+    expected.baudRate = applied.baudRate;
+  }
+  if (applied == expected) return 0;
   set(fd, former);
   return ERANGE;
 }

@@ -5,6 +5,7 @@
 // functions. Each returns 0 on success or the errno of the failing call.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/port_api.h"
 
@@ -36,8 +37,11 @@ int readSettings(int fd, PortSettings& out);
 // Changes only what the record says, writes it and reads it back. EINVAL for
 // a record with a rate of 0 (unless the port has 0 already) or a byte size
 // outside 5..8; ERANGE when the driver applied something else, in which
-// case the former settings are put back.
-int writeSettings(int fd, const PortSettings& settings);
+// case the former settings are put back. Some drivers (CP210x, PL2303)
+// report the rate they really made in place of the one asked for:
+// `rateTaken`, when given, says whether such a rate will do.
+int writeSettings(int fd, const PortSettings& settings,
+                  const std::function<bool(std::uint32_t applied)>& rateTaken = {});
 
 // TIOCEXCL / TIOCNXCL: refuse (or allow again) further opens of the device.
 int setExclusive(int fd, bool exclusive);

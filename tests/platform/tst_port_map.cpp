@@ -7,10 +7,12 @@
 
 #include "platform/port_map.h"
 #include "platform/sysfs_scan.h"
+#include "tests/platform/fake_sysfs.h"
 #include "tests/support/scoped_variable.h"
 
 namespace fs = std::filesystem;
 using talmir::platform::PortEntry;
+using talmir::testsupport::FakeSysfs;
 using talmir::platform::PortMap;
 
 namespace {
@@ -56,54 +58,6 @@ TEST(PortMapLookup, UnlistedNamesHaveNoDevice) {
   EXPECT_EQ(map.device("COM4"), "");
   EXPECT_EQ(map.device(""), "");
 }
-
-// A sysfs tty class directory, built as the kernel lays it out: a tty with
-// hardware behind it has a `device` link into /sys/devices.
-class FakeSysfs : public testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("talmir-sysfs-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(tty());
-    fs::create_directories(root_ / "dev");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path tty() const { return root_ / "class" / "tty"; }
-  std::string ttyRoot() const { return tty().string(); }
-  std::string devDir() const { return (root_ / "dev").string(); }
-
-  static void writeFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
-  }
-
-  // A tty whose device lies at devices/<devicePath>; `type` only for ttyS.
-  void addTty(const std::string& name, const std::string& devicePath,
-              std::optional<int> uartType = std::nullopt) {
-    const fs::path device = root_ / "devices" / devicePath;
-    fs::create_directories(device);
-    fs::create_directories(tty() / name);
-    fs::create_directory_symlink(device, tty() / name / "device");
-    if (uartType) writeFile(tty() / name / "type", std::to_string(*uartType));
-  }
-  void addVirtualTty(const std::string& name) { fs::create_directories(tty() / name); }
-  void setConsole(const std::string& active) { writeFile(tty() / "console" / "active", active); }
-  void setProduct(const std::string& devicePath, const std::string& product) {
-    writeFile(root_ / "devices" / devicePath / "product", product);
-  }
-
-  std::vector<PortEntry> scan() const {
-    return talmir::platform::scanSerialDevices(ttyRoot(), devDir());
-  }
-  PortEntry entry(int n, const std::string& ttyName) const {
-    return {"COM" + std::to_string(n), devDir() + "/" + ttyName};
-  }
-
-  fs::path root_;
-};
 
 TEST_F(FakeSysfs, OrdersByKindThenNumberAndSkipsWhatIsNoPort) {
   addTty("ttyS0", "pnp0/00:01", 4);

@@ -104,6 +104,7 @@ TEST(EditorNote, ARateBeyondTheDevicesReachIsABadBaudRate) {
   // Clocked ten times faster: ten times 60001 does not fit the latch.
   uart.identity.uartClock = 1843200 * 10;
   f.ports.addPort("COM3", uart);
+  f.field.setPortName("COM3");
   f.openPort();
   const std::uint32_t before = f.portRate();
   f.field.show("00001");

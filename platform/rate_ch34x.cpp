@@ -1,0 +1,47 @@
+// WCH CH340/CH341 USB UARTs behind the Linux ch341 driver.
+//
+// Sources: the WCH CH340 data sheet gives the rates the chip supports (50 bps
+// to 2 Mbps) but not how it divides; the divisor rule is the one the Linux
+// driver documents and uses (drivers/usb/serial/ch341.c, ch341_get_divisor):
+// baud = 48 MHz / (2^(12 - 3 * ps - fact) * div), 0 <= ps <= 3, fact 0 or 1,
+// 2 <= div <= 256 (9 <= div with fact 1); the driver takes the largest ps
+// whose slowest rate lies below the request, rounds div down, halves the
+// base clock when div falls outside 9..255 (or, on devices with a limited
+// prescaler, whenever ps < 3), then takes div + 1 when that is nearer.
+// Requests outside 46 .. 3000000 are clamped to that range without a word.
+
+#include "platform/rate_families.h"
+
+namespace talmir::platform::rates {
+namespace {
+
+constexpr std::uint64_t kClock = 48'000'000;
+
+constexpr std::uint64_t clockDivider(int ps, int fact) {
+  return std::uint64_t{1} << (12 - 3 * ps - fact);
+}
+
+constexpr std::uint64_t kLowest = (kClock + clockDivider(0, 0) * 256 - 1) / (clockDivider(0, 0) * 256);
+constexpr std::uint64_t kHighest = kClock / (clockDivider(3, 0) * 2);
+
+}  // namespace
+
+MadeRate ch34x(bool limitedPrescaler, std::uint32_t requested) {
+  const std::uint64_t speed = requested;
+  if (speed < kLowest || speed > kHighest) return refused();
+
+  int ps = 3;
+  while (ps > 0 && speed <= kClock / (clockDivider(ps, 1) * 512)) --ps;
+  std::uint64_t clock = clockDivider(ps, 1);
+  std::uint64_t div = kClock / (clock * speed);
+  if (div < 9 || div > 255 || (limitedPrescaler && ps < 3)) {
+    div /= 2;
+    clock *= 2;
+  }
+  if (16 * kClock / (clock * div) - 16 * speed >= 16 * speed - 16 * kClock / (clock * (div + 1))) {
+    ++div;
+  }
+  return made(static_cast<double>(kClock) / static_cast<double>(clock * div));
+}
+
+}  // namespace talmir::platform::rates

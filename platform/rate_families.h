@@ -1,0 +1,51 @@
+#pragma once
+// The per-family rate models behind rate_model.h, each given the variant it
+// models; rate_model.cpp tells the variant from a device's identity.
+
+#include <cstdint>
+
+#include "platform/rate_model.h"
+
+namespace talmir::platform::rates {
+
+inline MadeRate made(double baud) { return {MadeRate::Kind::Made, baud}; }
+inline MadeRate refused() { return {MadeRate::Kind::Refused, 0}; }
+inline MadeRate unknown() { return {}; }
+
+// 8250/16550 behind the Linux serial8250 driver, clocked at `uartClock`.
+MadeRate uart8250(std::uint32_t uartClock, std::uint32_t requested);
+MadeRate uart8250Latch(std::uint32_t uartClock, std::uint16_t latch);
+
+enum class FtdiModel : std::uint8_t {
+  Sio,  // FT8U100AX: a fixed set of rates
+  Am,   // FT8U232AM: 3 MHz, sub-integer divisors 0, 1/8, 1/4, 1/2
+  Bm,   // FT232B, FT2232C/D, FT232R, FT-X: 3 MHz, every eighth
+  H,    // FT2232H, FT4232H, FT232H and their HP/HA kin: 12 MHz from 1200 baud up
+};
+MadeRate ftdi(FtdiModel, std::uint32_t requested);
+
+enum class Cp210xModel : std::uint8_t {
+  Cp2101,   // the AN205 table up to 921600
+  Cp2102,   // CP2102/CP2103: the AN205 table up to 1 Mbaud
+  Cp2104,   // 48 MHz divider, up to 2 Mbaud
+  Cp2102N,  // 48 MHz divider, up to 3 Mbaud
+  Cp2108,   // asked for AN205 table rates below 1 Mbaud, 48 MHz divider, up to 2 Mbaud
+};
+MadeRate cp210x(Cp210xModel, std::uint32_t requested);
+
+// CH340/CH341; `limitedPrescaler` for the devices whose driver finds them
+// unable to run the faster base clock with a prescaler (it probes for it at
+// attach and shows the result nowhere in sysfs).
+MadeRate ch34x(bool limitedPrescaler, std::uint32_t requested);
+
+enum class Pl2303Model : std::uint8_t {
+  Legacy,  // PL2303H: its table of rates
+  Hx,      // PL2303HX: 12 MHz * 32 / (mantissa * 4^exponent), up to 6 Mbaud
+  Hxd,     // PL2303HXD and kin: as HX, up to 12 Mbaud
+  Ta,      // PL2303TA: 12 MHz * 32 / (mantissa * 2^exponent), up to 6 Mbaud
+  Tb,      // PL2303TB: as TA, up to 12 Mbaud
+  G,       // PL2303G series: takes the rate itself; how it divides is not published
+};
+MadeRate pl2303(Pl2303Model, std::uint32_t requested);
+
+}  // namespace talmir::platform::rates

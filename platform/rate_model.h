@@ -1,0 +1,41 @@
+#pragma once
+// The rate a serial device really puts on the line when the port is asked
+// for an integer rate. USB adapters make rates from their own clocks and
+// divisors and most of them send a nearby rate without a word; a 16550 picks
+// the nearest divisor of its base and has a 16-bit latch. One model per
+// driver family, from the chips' published divisor rules (each model's file
+// names its sources).
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/device_identity.h"
+
+namespace talmir::platform {
+
+struct MadeRate {
+  enum class Kind : std::uint8_t { Unknown, Made, Refused } kind = Kind::Unknown;
+  double baud = 0;   // Made: what the line carries
+};
+// Unknown: no model for the device (a pseudo-terminal, an unknown driver, a
+// variant whose rule is not published), or the rate is one the model cannot
+// vouch for. Refused: the chip cannot make the rate (beyond its maximum,
+// below its minimum, a divisor its maker rules out) and the driver falls back
+// to another rate or clamps it.
+
+// "16550 UART", "FTDI FT232R", ...; empty for a device no model covers.
+std::string_view familyName(const DeviceIdentity&);
+
+// What the device makes when the port is asked for `requested` baud.
+MadeRate rateMade(const DeviceIdentity&, std::uint32_t requested);
+
+// The 8250's divisor base, uartclk / 16 baud (115200 on a PC); 0 when the
+// device is no 8250-class UART or its clock is not known. base / latch is
+// 115200 / divisor exactly when base * divisor == 115200 * latch.
+double uartBase(const DeviceIdentity&);
+
+// What an 8250 makes with `latch` written to its divisor latch itself (a
+// custom divisor): base / latch; Refused for 0, Unknown when no 8250.
+MadeRate rateFromLatch(const DeviceIdentity&, std::uint16_t latch);
+
+}  // namespace talmir::platform
