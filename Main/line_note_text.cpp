@@ -10,8 +10,11 @@ QString tr(const char* text) { return QCoreApplication::translate("LineNote", te
 
 }  // namespace
 
-QString LineNoteText(const LineNote& note, const QLocale& locale) {
+QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
   if (note.kind == LineNote::Kind::None) return {};
+  // Numbers as the read-out writes them: no group separators.
+  QLocale locale = userLocale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
   QString text = note.device.empty()
                      ? QString::fromStdString(note.port)
                      : QStringLiteral("%1: %2").arg(QString::fromStdString(note.port),

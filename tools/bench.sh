@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds Talmir and prints the figures: the generator on a paced
+# Builds Talmir and prints the figures: what each family of serial device
+# puts on the line against the read-out, the generator on a paced
 # pseudo-terminal, the machine's cost of a timed wake-up, then the window's
 # start-up time and memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
-build_default talmir_bench_generator talmir_bench_wake_floor
+build_default bench_rates talmir_bench_generator talmir_bench_wake_floor
+build/default/bench/rates/bench_rates
+echo
 # The benchmark maps its own pseudo-terminal; an empty map keeps every real
 # device out of reach.
 TALMIR_PORTS= build/default/bench/generator/talmir_bench_generator
