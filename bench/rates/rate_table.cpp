@@ -5,6 +5,10 @@
 // divisor, how many divisors are off by more than 0.1 % and 5 %, how many
 // the device refuses or no model covers, and apart from the quotient's own
 // error the worst difference between the line and the integer rate asked.
+// Then the same as the program now sets the port (lineRateOf): a UART by its
+// own latch, any other device by the integer rate, refused where the line
+// would be more than 5 % off: the worst difference it lets through and how
+// many divisors it refuses.
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_rate.h"
 #include "platform/rate_families.h"
 #include "platform/rate_model.h"
 
@@ -23,7 +28,8 @@ namespace {
 struct Row {
   std::string name;
   std::function<MadeRate(std::uint32_t divisor)> line;
-  bool asksQuotient = true;  // false: the device is driven by its latch, not a rate
+  // What the program puts on the line at a divisor.
+  std::function<talmir::platform::LineRate(std::uint32_t divisor)> set;
 };
 
 DeviceIdentity usb(const char* driver, std::uint16_t vendor, std::uint16_t product,
@@ -42,7 +48,8 @@ DeviceIdentity usb(const char* driver, std::uint16_t vendor, std::uint16_t produ
 
 Row family(const DeviceIdentity& id) {
   return {std::string(talmir::platform::familyName(id)),
-          [id](std::uint32_t d) { return talmir::platform::rateMade(id, 115200 / d); }};
+          [id](std::uint32_t d) { return talmir::platform::rateMade(id, 115200 / d); },
+          [id](std::uint32_t d) { return talmir::platform::lineRateOf(id, false, d); }};
 }
 
 void print(const Row& row) {
@@ -50,12 +57,21 @@ void print(const Row& row) {
   double worstAsked = 0;
   std::uint32_t worstDivisor = 0;
   int over01 = 0, over5 = 0, refused = 0, unknown = 0;
+  double worstSet = 0;
+  int refusedSet = 0;
   for (std::uint32_t d = 1; d <= 65535; ++d) {
+    const double readout = 115200.0 / d;
+    const talmir::platform::LineRate set = row.set(d);
+    if (!talmir::platform::withinReach(set.made, readout)) {
+      ++refusedSet;
+    } else if (set.made.kind == MadeRate::Kind::Made) {
+      const double off = set.exact ? 0 : (set.made.baud - readout) / readout * 100;
+      if (std::fabs(off) > std::fabs(worstSet)) worstSet = off;
+    }
     const MadeRate m = row.line(d);
     if (m.kind == MadeRate::Kind::Refused) ++refused;
     if (m.kind == MadeRate::Kind::Unknown) ++unknown;
     if (m.kind != MadeRate::Kind::Made) continue;
-    const double readout = 115200.0 / d;
     const double off = (m.baud - readout) / readout * 100;
     if (std::fabs(off) > std::fabs(worst)) {
       worst = off;
@@ -63,15 +79,13 @@ void print(const Row& row) {
     }
     const double asked = 115200 / d;
     const double offAsked = (m.baud - asked) / asked * 100;
-    if (row.asksQuotient && std::fabs(offAsked) > std::fabs(worstAsked)) worstAsked = offAsked;
+    if (std::fabs(offAsked) > std::fabs(worstAsked)) worstAsked = offAsked;
     if (std::fabs(off) > 0.1) ++over01;
     if (std::fabs(off) > 5) ++over5;
   }
   const std::string at = worstDivisor == 0 ? "-" : std::to_string(worstDivisor);
-  char vsAsked[32] = "-";
-  if (row.asksQuotient) std::snprintf(vsAsked, sizeof vsAsked, "%+.4f", worstAsked);
-  std::printf("%-44s %+10.4f %8s %8d %8d %8d %8d %12s\n", row.name.c_str(), worst, at.c_str(),
-              over01, over5, refused, unknown, vsAsked);
+  std::printf("%-42s %+10.4f %8s %8d %8d %8d %8d %+12.4f | %+10.4f %8d\n", row.name.c_str(), worst,
+              at.c_str(), over01, over5, refused, unknown, worstAsked, worstSet, refusedSet);
 }
 
 }  // namespace
@@ -83,11 +97,8 @@ int main() {
 
   std::vector<Row> rows = {
       family(pc),
-      {"16550 UART, latch = divisor (custom divisor)",
-       [pc](std::uint32_t d) {
-         return talmir::platform::rateFromLatch(pc, static_cast<std::uint16_t>(d));
-       },
-       false},
+      {"16550 UART, its driver refusing the latch", family(pc).line,
+       [pc](std::uint32_t d) { return talmir::platform::lineRateOf(pc, true, d); }},
       family(usb("ftdi_sio", 0x0403, 0x6001, 0x0200)),
       family(usb("ftdi_sio", 0x0403, 0x6001, 0x0600)),
       family(usb("ftdi_sio", 0x0403, 0x6015, 0x1000)),
@@ -100,7 +111,10 @@ int main() {
       family(usb("cp210x", 0x10C4, 0xEA71, 0x0100)),
       family(usb("ch341-uart", 0x1A86, 0x7523, 0x0264)),
       {"WCH CH340/CH341, full prescaler",
-       [](std::uint32_t d) { return talmir::platform::rates::ch34x(false, 115200 / d); }},
+       [](std::uint32_t d) { return talmir::platform::rates::ch34x(false, 115200 / d); },
+       [](std::uint32_t d) {
+         return talmir::platform::LineRate{talmir::platform::rates::ch34x(false, 115200 / d), "", false};
+       }},
       family([] {
         auto id = usb("pl2303", 0x067B, 0x2303, 0x0300, "", 0x0110);
         id.maxPacketSize0 = 8;
@@ -111,10 +125,11 @@ int main() {
       family(usb("pl2303", 0x067B, 0x23A3, 0x0100)),
   };
 
-  std::printf("Line rate (rateMade of 115200 / divisor) against the read-out (115200 / divisor "
-              "exactly), divisors 1..65535\n");
-  std::printf("%-44s %10s %8s %8s %8s %8s %8s %12s\n", "family", "worst %", "at", ">0.1 %",
-              ">5 %", "refused", "unknown", "vs asked %");
+  std::printf("The line against the read-out (115200 / divisor exactly), divisors 1..65535.\n"
+              "Before: asked for the integer rate, whatever the device makes of it. After: as the\n"
+              "program sets the port now (a UART by its own latch; refused beyond 5 %%).\n");
+  std::printf("%-42s %10s %8s %8s %8s %8s %8s %12s | %10s %8s\n", "family", "before %", "at", ">0.1 %",
+              ">5 %", "refused", "unknown", "vs asked %", "after %", "refused");
   for (const auto& row : rows) print(row);
   return 0;
 }
