@@ -33,8 +33,10 @@ LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32
   LineRate rate;
   rate.device = std::string(familyName(device));
   if (divisor == 0) return rate;
-  if (setByLatch(device) && !latchRefused && exactLatch(WholeBase(device), divisor) != 0) {
-    rate.made = {MadeRate::Kind::Made, static_cast<double>(kDivisorBase) / divisor};
+  const std::uint32_t latch = setByLatch(device) && !latchRefused ? exactLatch(WholeBase(device), divisor) : 0;
+  if (latch != 0) {
+    // base / latch, which is 115200 / divisor to the last bit.
+    rate.made = rateFromLatch(device, static_cast<std::uint16_t>(latch));
     rate.exact = true;
     return rate;
   }
