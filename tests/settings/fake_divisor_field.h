@@ -40,6 +40,7 @@ class FakeDivisorField final : public DivisorWindow {
   // While set, writes are recorded but the field keeps what it shows.
   void setStuck(bool stuck) { stuck_ = stuck; }
   void setSeparator(std::string separator) { separator_ = std::move(separator); }
+  void setUnits(ReadoutUnits units) { units_ = std::move(units); }
 
   // Texts the editor wrote, in order, and the captions it showed.
   const std::vector<std::string>& writes() const { return writes_; }
@@ -52,6 +53,7 @@ class FakeDivisorField final : public DivisorWindow {
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
   std::string decimalSeparator() const override { return separator_; }
+  ReadoutUnits readoutUnits() const override { return units_; }
   void pressStopButton() override;
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
 
@@ -67,6 +69,7 @@ class FakeDivisorField final : public DivisorWindow {
   DivisorEditor* editor_ = nullptr;
   Positions positions_{' ', ' ', ' ', ' ', ' '};
   std::string separator_ = ".";
+  ReadoutUnits units_;
   bool stuck_ = false;
   int nesting_ = 0;
   int maxNesting_ = 0;
