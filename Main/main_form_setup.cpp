@@ -115,6 +115,6 @@ void TMainForm::SetupConnections() {
 
 void TMainForm::ShowPortDevice() {
   QString tip = ui_->GenPort->currentData(Qt::ToolTipRole).toString();
-  if (!refusedPorts_.isEmpty()) tip += QStringLiteral("\nNot available:") + refusedPorts_;
+  if (!refusedPorts_.isEmpty()) tip += QLatin1Char('\n') + tr("Недоступны:") + refusedPorts_;
   ui_->GenPort->setToolTip(tip.trimmed());
 }
