@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   try {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
+    // The desktop entry and its metadata are named by this id.
+    QApplication::setDesktopFileName(QStringLiteral(TALMIR_APP_ID));
     const Translation translation(ChosenLanguage());
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
