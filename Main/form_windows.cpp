@@ -8,6 +8,7 @@
 #include "Main/error_box.h"
 #include "Main/line_note_text.h"
 #include "generator/gen_state.h"
+#include "generator/messages.h"
 #include "ui_main_form.h"
 
 using talmir::generator::gmContinuous;
@@ -54,7 +55,11 @@ void FormWindows::selectAndFocusSeries() {
 }
 
 void FormWindows::showError(std::string_view text, std::string_view caption, std::string_view detail) {
-  ShowErrorBox(&form_, FromUtf8(text), FromUtf8(caption), FromUtf8(detail));
+  // The boxes' texts stay as they are in every language; their caption is a
+  // word of the window's.
+  const QString shownCaption =
+      caption == talmir::generator::kErrorCaption ? tr("Ошибка") : FromUtf8(caption);
+  ShowErrorBox(&form_, FromUtf8(text), shownCaption, FromUtf8(detail));
 }
 
 bool FormWindows::keepAlive(std::chrono::milliseconds period) {
@@ -87,6 +92,10 @@ void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
 }
 
 std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
+
+talmir::settings::ReadoutUnits FormWindows::readoutUnits() const {
+  return {tr(" Гц / ").toStdString(), tr(" мс").toStdString()};
+}
 
 void FormWindows::pressStopButton() { pressModeButton(gmIdle); }
 

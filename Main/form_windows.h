@@ -3,6 +3,7 @@
 // see it: one adapter serves all three interfaces, so what two of them share
 // (the divisor's text, the error box) is read and shown in one place.
 
+#include <QCoreApplication>
 #include <QString>
 #include <chrono>
 #include <string>
@@ -23,6 +24,8 @@ QString FromUtf8(std::string_view text);
 class FormWindows final : public talmir::generator::GenerationWindow,
                           public talmir::settings::DivisorWindow,
                           public talmir::settings::PatternWindow {
+  Q_DECLARE_TR_FUNCTIONS(FormWindows)
+
  public:
   FormWindows(Ui::MainForm& ui, QWidget& form) : ui_(ui), form_(form) {}
 
@@ -51,6 +54,7 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   void setReadout(const std::string& caption) override;
   void setLineNote(const talmir::settings::LineNote& note) override;
   std::string decimalSeparator() const override;
+  talmir::settings::ReadoutUnits readoutUnits() const override;
   void pressStopButton() override;
 
   // The pattern editor. Cells 1..10: StartBit, Bit0..Bit7, StopBit.

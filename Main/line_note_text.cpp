@@ -2,13 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace {
-
 using talmir::settings::LineNote;
-
-QString tr(const char* text) { return QCoreApplication::translate("LineNote", text); }
-
-}  // namespace
 
 QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
   if (note.kind == LineNote::Kind::None) return {};
@@ -22,25 +16,25 @@ QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
   switch (note.kind) {
     case LineNote::Kind::None: break;
     case LineNote::Kind::Unknown:
-      text += QLatin1Char('\n') + tr("Устройство не сообщает, с какой скоростью оно передаёт на самом деле.");
+      text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "Устройство не сообщает, с какой скоростью оно передаёт на самом деле.");
       break;
     case LineNote::Kind::Refused:
       text += QLatin1Char('\n') +
-              tr("Устройство не может дать эту скорость точнее чем на 5 %: порт её не примет.");
+              QCoreApplication::translate("LineNote", "Устройство не может дать эту скорость точнее чем на 5 %: порт её не примет.");
       break;
     case LineNote::Kind::Made:
-      text += QLatin1Char('\n') + tr("На линии: %1 бод, %2 Гц")
+      text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "На линии: %1 бод, %2 Гц")
                                       .arg(locale.toString(note.baud, 'f', 3),
                                            locale.toString(note.frequency, 'f', 3));
       if (note.exact) {
-        text += QLatin1Char('\n') + tr("Точно как в показании: делитель задан прямо в UART.");
+        text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "Точно как в показании: делитель задан прямо в UART.");
       } else {
         const QString sign = note.offPercent > 0 ? QStringLiteral("+") : QString();
         text += QLatin1Char('\n') +
-                tr("Отличие от показания: %1 %").arg(sign + locale.toString(note.offPercent, 'f', 3));
+                QCoreApplication::translate("LineNote", "Отличие от показания: %1 %").arg(sign + locale.toString(note.offPercent, 'f', 3));
         if (note.marked) {
           text += QLatin1Char('\n') +
-                  tr("Тактовая частота устройства не делится на эту скорость точнее; "
+                  QCoreApplication::translate("LineNote", "Тактовая частота устройства не делится на эту скорость точнее; "
                      "показание предполагает ровно 115200 / делитель.");
         }
       }

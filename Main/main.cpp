@@ -9,12 +9,16 @@
 #include "Main/main_form.h"
 #include "Main/program.h"
 #include "Main/startup_probe.h"
+#include "Main/translation.h"
 #include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   try {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
+    // The desktop entry and its metadata are named by this id.
+    QApplication::setDesktopFileName(QStringLiteral(TALMIR_APP_ID));
+    const Translation translation(ChosenLanguage());
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.

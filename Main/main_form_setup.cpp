@@ -115,7 +115,7 @@ void TMainForm::SetupConnections() {
 
 void TMainForm::ShowPortDevice() {
   QString tip = ui_->GenPort->currentData(Qt::ToolTipRole).toString();
-  if (!refusedPorts_.isEmpty()) tip += QStringLiteral("\nNot available:") + refusedPorts_;
+  if (!refusedPorts_.isEmpty()) tip += QLatin1Char('\n') + tr("Недоступны:") + refusedPorts_;
   ui_->GenPort->setToolTip(tip.trimmed());
   // The read-out's note is about the selected port's line.
   if (program_ != nullptr) program_->divisor().ShowLineNote();

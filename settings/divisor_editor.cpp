@@ -46,7 +46,7 @@ void DivisorEditor::BaudEditChange() {
   const int pulses = PulseCount(generator::Pattern.load());
   const std::optional<std::int32_t> divisor = Divisor();
   if (!divisor) return;
-  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator()));
+  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
 
   // A pattern toggle, or a nested run that has already applied this divisor,
   // leaves the port alone: a purge would cut the stream for nothing.

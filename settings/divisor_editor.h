@@ -11,6 +11,7 @@
 #include "generator/generation_control.h"
 #include "generator/worker_control.h"
 #include "settings/divisor_window.h"
+#include "settings/readout_units.h"
 
 namespace talmir::settings {
 
@@ -20,9 +21,10 @@ enum class UpDownDirection : int { None = 0, Up = 1, Down = 2 };
 int PulseCount(std::uint8_t pattern);
 
 // "57600,000 Гц / 0,087 мс": the exact frequency and period rounded at the
-// third decimal, halves up, with `separator` as the decimal separator.
-// `divisor` 1..65535, `pulseCount` 1..5.
-std::string ReadoutText(int divisor, int pulseCount, std::string_view separator);
+// third decimal, halves up, with `separator` as the decimal separator and
+// `units` after each number. `divisor` 1..65535, `pulseCount` 1..5.
+std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
+                        const ReadoutUnits& units = {});
 
 class DivisorEditor {
  public:

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "settings/line_note.h"
+#include "settings/readout_units.h"
 
 namespace talmir::settings {
 
@@ -28,6 +29,8 @@ class DivisorWindow {
   virtual std::string portName() const = 0;
   // The user's decimal separator ("," under ru_RU).
   virtual std::string decimalSeparator() const = 0;
+  // The read-out's unit texts in the window's language.
+  virtual ReadoutUnits readoutUnits() const { return {}; }
   // Shows Stop pressed, releasing the other mode buttons; runs no handler.
   virtual void pressStopButton() = 0;
   // A modal error box with the error icon and one OK button, `detail` (may

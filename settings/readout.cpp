@@ -44,11 +44,12 @@ int PulseCount(std::uint8_t pattern) {
   return count;
 }
 
-std::string ReadoutText(int divisor, int pulseCount, std::string_view separator) {
+std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
+                        const ReadoutUnits& units) {
   std::string text = Fixed3(FrequencyThousandths(divisor, pulseCount), separator);
-  text += " Гц / ";
+  text += units.hertz;
   text += Fixed3(PeriodThousandths(divisor), separator);
-  text += " мс";
+  text += units.milliseconds;
   return text;
 }
 

@@ -7,7 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-tools-dev qt6-l10n-tools
   xvfb xauth fonts-dejavu-core python3
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Saves a picture of the window as it opens: tools/screenshot.sh [out.png]
+# The window speaks the language of the locale; TALMIR_LANG=en or ru picks one:
+#   TALMIR_LANG=en bash tools/screenshot.sh window-en.png
 # Builds talmir if needed, maps COM1 to a pseudo-terminal (never a real serial
 # device) and runs the program on a virtual X display; the program grabs its
 # own window when TALMIR_SCREENSHOT names a file, then quits.

@@ -8,13 +8,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <string>
+#include <utility>
 
 #include "Main/glyph_list.h"
 #include "Main/main_form.h"
 #include "Main/ruler_label.h"
+#include "Main/translation.h"
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
+#include "settings/divisor_editor.h"
 #include "tests/main/window_test_support.h"
+
+Q_DECLARE_METATYPE(Language)
 
 class MainFormLayout : public QObject {
   Q_OBJECT
@@ -31,6 +38,7 @@ class MainFormLayout : public QObject {
   void readoutUsesTheLocaleSeparator();
   void portListHoldsThePortsThatOpen();
   void noPortOpensAtStart();
+  void captionsFitTheirControls_data();
   void captionsFitTheirControls();
   void rulerNumbersStandUnderTheirCells();
 };
@@ -261,14 +269,48 @@ void MainFormLayout::noPortOpensAtStart() {
   QCOMPARE(talmir::serial::PortHandle.load(), talmir::platform::kNoHandle);
 }
 
+void MainFormLayout::captionsFitTheirControls_data() {
+  QTest::addColumn<Language>("language");
+  QTest::addColumn<QLocale>("locale");
+  QTest::newRow("Russian") << Language::Russian << QLocale(QLocale::Russian, QLocale::Russia);
+  QTest::newRow("English") << Language::English << QLocale(QLocale::English, QLocale::UnitedKingdom);
+}
+
+// The widest read-out the window can show, in the label's font.
+static int widestReadout(const QLabel& label, const talmir::settings::ReadoutUnits& units) {
+  const QFontMetrics metrics(label.font());
+  const std::string separator = QLocale().decimalPoint().toStdString();
+  int widest = 0;
+  for (int divisor = 1; divisor <= 65535; ++divisor) {
+    for (int pulses = 1; pulses <= 5; ++pulses) {
+      const std::string text = talmir::settings::ReadoutText(divisor, pulses, separator, units);
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
+    }
+  }
+  return widest;
+}
+
 void MainFormLayout::captionsFitTheirControls() {
+  QFETCH(Language, language);
+  QFETCH(QLocale, locale);
   FakePortsInstalled state;
   state.ports.addPort("COM16");
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  const Translation translation(language);
+  QLocale::setDefault(locale);
   ProgramWindow window;
   TMainForm& form = window.form;
-  QLocale::setDefault(QLocale::c());
   const Ui::MainForm& ui = form.controls();
+  // Every read-out fits, not only the first: the longest numbers included.
+  QVERIFY(widestReadout(*ui.BaudLabel, form.windows().readoutUnits()) <= ui.BaudLabel->width());
+  QLocale::setDefault(QLocale::c());
+  // The captions that take their own width end before the control they name.
+  const std::pair<QLabel*, QWidget*> named[] = {{ui.Label12, ui.GenPort},
+                                                {ui.Label3, ui.BaudEdit},
+                                                {ui.Label4, ui.SeriesEdit},
+                                                {ui.Label2, ui.StartBit}};
+  for (const auto& [label, control] : named) {
+    QVERIFY2(label->geometry().right() < control->x(), qPrintable(label->objectName()));
+  }
   for (QLabel* label : {ui.BaudLabel, ui.Label2, ui.Label3, ui.Label12, ui.Label4}) {
     const QFontMetrics metrics(label->font());
     QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));

@@ -41,6 +41,7 @@ class FakeDivisorField final : public DivisorWindow {
   void setStuck(bool stuck) { stuck_ = stuck; }
   void setSeparator(std::string separator) { separator_ = std::move(separator); }
   void setPortName(std::string port) { port_ = std::move(port); }
+  void setUnits(ReadoutUnits units) { units_ = std::move(units); }
 
   // Texts the editor wrote, in order, and the captions it showed.
   const std::vector<std::string>& writes() const { return writes_; }
@@ -57,6 +58,7 @@ class FakeDivisorField final : public DivisorWindow {
   void setLineNote(const LineNote& note) override { lineNote_ = note; }
   std::string portName() const override { return port_; }
   std::string decimalSeparator() const override { return separator_; }
+  ReadoutUnits readoutUnits() const override { return units_; }
   void pressStopButton() override;
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
 
@@ -74,6 +76,7 @@ class FakeDivisorField final : public DivisorWindow {
   std::string separator_ = ".";
   std::string port_;
   LineNote lineNote_;
+  ReadoutUnits units_;
   bool stuck_ = false;
   int nesting_ = 0;
   int maxNesting_ = 0;

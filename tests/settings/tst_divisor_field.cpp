@@ -153,5 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"AboveHighest", "75535", {"65535"}}),
     talmir::testsupport::CaseName());
 
+// The read-out speaks the window's language: its unit texts come from the
+// window, and a corrected field shows them as well.
+TEST(FieldReadout, ShowsTheWindowsUnitTexts) {
+  EditorFixture f;
+  f.field.setUnits({" Hz / ", " ms"});
+  f.field.show("00000");
+  f.divisor.BaudEditChange();
+  ASSERT_FALSE(f.field.readouts().empty());
+  for (const std::string& readout : f.field.readouts()) EXPECT_EQ(readout, "57600.000 Hz / 0.087 ms");
+}
+
 }  // namespace
 }  // namespace talmir::settings::test

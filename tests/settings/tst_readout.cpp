@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"LongSeparator", 2, 1, "::", "5760::000 Гц / 0::174 мс"}),
     talmir::testsupport::CaseName());
 
+TEST(Readout, PutsTheGivenUnitTextsAfterTheNumbers) {
+  EXPECT_EQ(ReadoutText(1, 5, ".", {" Hz / ", " ms"}), "57600.000 Hz / 0.087 ms");
+  EXPECT_EQ(ReadoutText(4096, 1, ",", {"|", ""}), "2,813|355,556");
+}
+
 // numerator / denominator as decimal text by long division, rounded at the
 // third decimal with halves up by carrying through the digits of the text.
 std::string RoundedQuotient(std::uint64_t numerator, std::uint64_t denominator) {
