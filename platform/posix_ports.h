@@ -19,13 +19,17 @@
 // Open refuses a device that another program uses, and finds that out
 // before it changes anything: a UUCP lock file of a live process, another
 // process with the device open (/proc), a flock, TIOCEXCL. It keeps the
-// device's settings as they were, and close puts them back.
+// device's settings as they were, and close puts them back. A probe of many
+// ports looks at /proc once for all of them.
+
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <string>
 
@@ -61,6 +65,9 @@ class PosixPorts final : public PortApi {
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
   std::string describe(const std::string& name) override;
+  // Main thread, like open: the map it brings up to date is open's.
+  std::vector<int> probe(const std::vector<std::string>& names) override;
+  bool present(Handle h) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
@@ -68,6 +75,7 @@ class PosixPorts final : public PortApi {
 
  private:
   struct Entry {
+    std::string path;  // as the map has it: a link's removal counts as the device's
     int fd = -1;
     int abortFd = -1;  // eventfd: wakes calls that poll when an abort, a stop or close comes
     bool pty = false;  // a pseudo-terminal's slave: no queue to count
@@ -83,8 +91,11 @@ class PosixPorts final : public PortApi {
   class Call;  // holds an entry for the duration of one call
 
   // Opens and claims the device behind `path` into `e`; 0, or the errno
-  // with nothing left behind.
-  int openDevice(const std::string& path, Entry& e);
+  // with nothing left behind. `openers`, when given, is what other
+  // processes had open a moment ago, instead of a look at /proc now.
+  int openDevice(const std::string& path, Entry& e, const std::set<dev_t>* openers = nullptr);
+  // The device behind `name` in the map.
+  std::string devicePath(const std::string& name) const;
   enum class Wake { Ready, Ended, Failed };
   // Waits up to `timeout` for `events` on the port, for the call's stop or
   // for an abort after the call began.
@@ -99,6 +110,7 @@ class PosixPorts final : public PortApi {
   static void signalAbort(Entry& e);
   static void release(Entry& e);
 
+  mutable std::mutex mapMutex_;  // probe may bring the map up to date
   PortMap map_;
   std::string lockDir_;
   std::string sysfsTty_;

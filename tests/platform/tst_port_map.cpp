@@ -96,7 +96,7 @@ class FakeSysfs : public testing::Test {
   }
 
   std::vector<PortEntry> scan() const {
-    return talmir::platform::scanSerialDevices(ttyRoot(), devDir());
+    return PortMap::ofSystem(talmir::platform::serialDevicePaths(ttyRoot(), devDir())).entries();
   }
   PortEntry entry(int n, const std::string& ttyName) const {
     return {"COM" + std::to_string(n), devDir() + "/" + ttyName};
@@ -147,7 +147,7 @@ TEST_F(FakeSysfs, NumbersAtMostSixteenPorts) {
 }
 
 TEST_F(FakeSysfs, MissingTreeGivesNoPorts) {
-  EXPECT_TRUE(talmir::platform::scanSerialDevices((root_ / "absent").string()).empty());
+  EXPECT_TRUE(talmir::platform::serialDevicePaths((root_ / "absent").string()).empty());
 }
 
 TEST_F(FakeSysfs, DescriptionCarriesTheUsbProductName) {
