@@ -45,6 +45,7 @@ class FakePorts final : public platform::PortApi {
     bool failWaitEvent = false;  // waitEvent fails at once (the port hung up)
     bool failWatch = false;      // watch fails at once
     int openError = 0;       // open fails with this errno (0: opens)
+    bool gone = false;       // the device has gone: present is false, its handle still works
     std::string description;
   };
 
@@ -87,6 +88,7 @@ class FakePorts final : public platform::PortApi {
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
   std::string describe(const std::string& name) override;
+  bool present(Handle h) override;
 
  private:
   struct Port {
