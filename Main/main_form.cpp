@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "Main/error_box.h"
+#include "Main/port_watch.h"
 #include "Main/program.h"
 #include "generator/gen_state.h"
-#include "platform/port_api.h"
-#include "serial/port_error.h"
 #include "serial/serial_port.h"
 #include "ui_main_form.h"
 
@@ -36,6 +35,9 @@ void TMainForm::post(std::function<void()> call) {
 
 void TMainForm::attach(Program& program) {
   program_ = &program;
+  // Before the start-up probe, so that no device that comes after it is missed.
+  portWatch_ = std::make_unique<PortWatch>(
+      talmir::platform::portDeviceNames(talmir::platform::PortMap::fromEnvironment()));
   SetupConnections();
   Deliver([this] { FormCreate(); });
 }
@@ -47,21 +49,7 @@ void TMainForm::FormCreate() {
   std::vector<std::string> names;
   std::vector<talmir::serial::RefusedPort> refused;
   talmir::serial::EnumPorts(names, refused);
-  for (const std::string& name : names) {
-    ui_->GenPort->addItem(QString::fromStdString(name));
-    ui_->GenPort->setItemData(ui_->GenPort->count() - 1,
-                              QString::fromStdString(talmir::platform::ports().describe(name)),
-                              Qt::ToolTipRole);
-  }
-  for (const auto& port : refused) {
-    // Devices the user may have expected in the list, and why they are not.
-    refusedPorts_ += QStringLiteral("\n%1 (%2): %3")
-                         .arg(QString::fromStdString(port.name),
-                              QString::fromStdString(talmir::platform::ports().describe(port.name)),
-                              QString::fromStdString(talmir::serial::PortErrorText(port.error)));
-  }
-  ui_->GenPort->setCurrentIndex(names.empty() ? -1 : 0);
-  ShowPortDevice();
+  FillPortList(names, refused);
 }
 
 void TMainForm::FormClose() {

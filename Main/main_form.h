@@ -6,13 +6,19 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Main/form_windows.h"
 
 namespace Ui {
 class MainForm;
 }
+namespace talmir::serial {
+struct RefusedPort;
+}
 class Program;
+class PortWatch;
 
 class TMainForm final : public QWidget {
   Q_OBJECT
@@ -47,12 +53,23 @@ class TMainForm final : public QWidget {
   void SetupConnections();
   // The device behind the selected port, as the port list's tooltip.
   void ShowPortDevice();
+  // The port list as `names`, with the devices that would not open in its
+  // tooltip; the selected port stays selected while it is listed, else the
+  // first entry is.
+  void FillPortList(const std::vector<std::string>& names,
+                    const std::vector<talmir::serial::RefusedPort>& refused);
+  // The ports probed again, the open one left alone, into the list.
+  void RefreshPorts();
+  // Devices came or went: an open port that went is dealt with, then the
+  // list follows.
+  void PortDevicesChanged();
   // Runs `handler`; an exception escaping it is shown in a box.
   void Deliver(const std::function<void()>& handler);
 
   std::unique_ptr<Ui::MainForm> ui_;
   std::unique_ptr<FormWindows> windows_;
   Program* program_ = nullptr;
-  // Lines naming the devices that would not open at start-up, with why.
+  // Lines naming the devices that would not open at the last probe, with why.
   QString refusedPorts_;
+  std::unique_ptr<PortWatch> portWatch_;
 };

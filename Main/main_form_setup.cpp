@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include "Main/main_form.h"
+#include "Main/port_watch.h"
 #include "Main/program.h"
 #include "ui_main_form.h"
 
@@ -87,6 +88,10 @@ void TMainForm::SetupConnections() {
   // changes no more than the tooltip.
   bind(ui_->GenPort, &QComboBox::activated, [&generation] { generation.GenPortChange(); });
   connect(ui_->GenPort, &QComboBox::currentIndexChanged, this, &TMainForm::ShowPortDevice);
+  // The list follows the ports: probed again as the user opens it, and
+  // when the system shows devices coming or going.
+  bind(ui_->GenPort, &PortList::opening, [this] { RefreshPorts(); });
+  connect(portWatch_.get(), &PortWatch::changed, this, &TMainForm::PortDevicesChanged);
 
   bind(ui_->BaudEdit, &DivisorEdit::changed, [&divisor] { divisor.BaudEditChange(); });
   // The spinners' requests: the editor decides, and it keeps every spinner

@@ -179,4 +179,17 @@ void GenerationControl::PortFailed(std::uint64_t run) {
   window_.showError(kPortWriteFailed, kErrorCaption, {});
 }
 
+void GenerationControl::PortDevicesChanged() {
+  const platform::Handle port = serial::PortHandle.load();
+  if (port == platform::kNoHandle || platform::ports().present(port)) return;
+  if (running_ != 0) {
+    PortFailed(running_);
+    return;
+  }
+  // Held as Stop holds it, though no run is going: the close must not meet
+  // a call of the worker's.
+  const WorkerHold held(worker_);
+  serial::ClosePort();
+}
+
 }  // namespace talmir::generator

@@ -36,6 +36,11 @@ class GenerationControl {
   // The worker found the port of `run` dead (every write fails): stops
   // generation and tells the user, unless that run has already been stopped.
   void PortFailed(std::uint64_t run);
+  // Devices came or went. An open port whose device has gone (unplugged,
+  // its link removed) is dead even where its descriptor still works: a
+  // running series or stream ends as PortFailed ends it, once, whoever sees
+  // the death first; a port left open while idle is closed without a word.
+  void PortDevicesChanged();
 
   // How long a single frame may wait, beyond its own time on the line, for
   // its byte to leave the port before the start counts as failed. Tests

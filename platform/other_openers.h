@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 
 namespace talmir::platform {
@@ -14,5 +15,10 @@ namespace talmir::platform {
 // processes whose descriptors `procDir` (normally /proc) shows to us: all
 // for root, a user's own otherwise.
 bool openedElsewhere(dev_t rdev, const std::string& procDir = "/proc");
+
+// Every character device that a process other than this one has open, from
+// one look at `procDir`, as openedElsewhere sees each: a look at many
+// devices costs one scan instead of one per device.
+std::set<dev_t> devicesOpenedElsewhere(const std::string& procDir = "/proc");
 
 }  // namespace talmir::platform

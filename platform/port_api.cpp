@@ -21,6 +21,19 @@ PortApi& posixPorts() {
 
 LineRate PortApi::lineRate(const std::string&, std::uint32_t) { return {}; }
 
+std::vector<int> PortApi::probe(const std::vector<std::string>& names) {
+  std::vector<int> errors;
+  for (const std::string& name : names) {
+    int error = 0;
+    const Handle h = open(name, error);
+    if (h != kNoHandle) close(h);
+    errors.push_back(error);
+  }
+  return errors;
+}
+
+bool PortApi::present(Handle) { return true; }
+
 PortApi& ports() {
   PortApi* api = installed.load(std::memory_order_acquire);
   return api != nullptr ? *api : posixPorts();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "platform/line_rate.h"
 
@@ -121,6 +122,18 @@ class PortApi {
   // For the user: the device the name stands for, with its product name where
   // known ("/dev/ttyUSB0 - FT232R USB UART"). Empty for an unknown name.
   virtual std::string describe(const std::string& name) = 0;
+
+  // Whether each of `names` would open now: 0 for one that opened (it is
+  // closed again at once, with its settings as they were) or the errno open
+  // gave. Names that stand for the system's devices first take in the
+  // devices that came or went. Leave out the ports open through this layer:
+  // the probe would be refused by them. This one opens and closes each.
+  virtual std::vector<int> probe(const std::vector<std::string>& names);
+  // Whether the device `h` was opened on is still there: reachable by the
+  // path its name stands for, and not hung up. A pseudo-terminal whose link
+  // was removed still takes output, but the user's port is gone. This one
+  // knows no device that goes away: true.
+  virtual bool present(Handle h);
 };
 
 // The layer in use: the POSIX one unless a test installed another.

@@ -9,9 +9,46 @@ namespace talmir::platform {
 
 PortMap::PortMap(std::vector<PortEntry> entries) : entries_(std::move(entries)) {}
 
+PortMap PortMap::ofSystem(const std::vector<std::string>& paths) {
+  PortMap map;
+  map.followsSystem_ = true;
+  map.follow(paths);
+  return map;
+}
+
 PortMap PortMap::fromEnvironment(const std::string& sysfsTty) {
   if (const char* text = std::getenv("TALMIR_PORTS")) return parse(text);
-  return PortMap(scanSerialDevices(sysfsTty));
+  return ofSystem(serialDevicePaths(sysfsTty));
+}
+
+void PortMap::follow(const std::vector<std::string>& paths) {
+  if (!followsSystem_) return;
+  for (const std::string& path : paths) {
+    const bool known = std::any_of(entries_.begin(), entries_.end(),
+                                   [&](const PortEntry& e) { return e.device == path; });
+    if (known) continue;
+    const std::string name = freeName(paths);
+    if (name.empty()) return;
+    const auto given = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const PortEntry& e) { return e.name == name; });
+    if (given == entries_.end()) {
+      entries_.push_back({name, path});
+    } else {
+      given->device = path;
+    }
+  }
+}
+
+std::string PortMap::freeName(const std::vector<std::string>& paths) const {
+  for (int n = 1; n <= 16; ++n) {
+    const std::string name = "COM" + std::to_string(n);
+    if (device(name).empty()) return name;
+  }
+  for (int n = 1; n <= 16; ++n) {
+    const std::string name = "COM" + std::to_string(n);
+    if (std::find(paths.begin(), paths.end(), device(name)) == paths.end()) return name;
+  }
+  return {};
 }
 
 PortMap PortMap::parse(std::string_view text) {

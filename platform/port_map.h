@@ -8,7 +8,8 @@
 // items with the same name the first counts.
 //
 // Without TALMIR_PORTS the serial devices that sysfs lists are numbered
-// COM1, COM2, ... (see sysfs_scan.h). Building a map never opens a device.
+// COM1, COM2, ... (see sysfs_scan.h), and the map follows the devices that
+// come and go later (follow). Building a map never opens a device.
 
 #include <string>
 #include <string_view>
@@ -26,19 +27,38 @@ struct PortEntry {
 class PortMap {
  public:
   PortMap() = default;
+  // A map whose names stand for these devices for good.
   explicit PortMap(std::vector<PortEntry> entries);
+  // The system's serial devices, `paths` in the order of a scan, numbered
+  // COM1, COM2, ...: a map that follows them.
+  static PortMap ofSystem(const std::vector<std::string>& paths);
 
   // From TALMIR_PORTS if set, else from a scan of `sysfsTty`.
   static PortMap fromEnvironment(const std::string& sysfsTty = "/sys/class/tty");
   // The map a TALMIR_PORTS value describes.
   static PortMap parse(std::string_view text);
 
+  // Whether the map follows the system's devices (made by ofSystem).
+  bool followsSystem() const { return followsSystem_; }
+  // Takes in a new scan of the system's devices, `paths` in its order; a
+  // map that does not follow them stays as it is. A device keeps its name
+  // for the whole run, one that has gone too, so that it gets the name back
+  // when it returns and a name never moves to another device while the
+  // first may still be open. A device new to the map takes the lowest name
+  // no device has; when all sixteen are given, the lowest whose device is
+  // not in the scan; else it gets none.
+  void follow(const std::vector<std::string>& paths);
+
   // The device behind `name`; empty when the name stands for none.
   std::string device(const std::string& name) const;
   const std::vector<PortEntry>& entries() const { return entries_; }
 
  private:
+  // The lowest name `follow` may give a new device.
+  std::string freeName(const std::vector<std::string>& paths) const;
+
   std::vector<PortEntry> entries_;
+  bool followsSystem_ = false;
 };
 
 // True for "COM1".."COM16" exactly (no leading zeros, nothing around it).

@@ -93,9 +93,14 @@ PosixPorts::~PosixPorts() {
   for (Handle h : open) close(h);
 }
 
+std::string PosixPorts::devicePath(const std::string& name) const {
+  std::lock_guard lock(mapMutex_);
+  return map_.device(name);
+}
+
 Handle PosixPorts::open(const std::string& name, int& error) {
   auto entry = std::make_unique<Entry>();
-  error = openDevice(map_.device(name), *entry);
+  error = openDevice(devicePath(name), *entry);
   if (error != 0) return kNoHandle;
   std::lock_guard lock(mutex_);
   const Handle h = nextHandle_++;
@@ -103,8 +108,9 @@ Handle PosixPorts::open(const std::string& name, int& error) {
   return h;
 }
 
-int PosixPorts::openDevice(const std::string& path, Entry& e) {
+int PosixPorts::openDevice(const std::string& path, Entry& e, const std::set<dev_t>* openers) {
   if (path.empty()) return ENOENT;
+  e.path = path;
   // Lock files and other openers name the device itself, never a link to it.
   char device[PATH_MAX];
   if (::realpath(path.c_str(), device) == nullptr) return errno;
@@ -151,7 +157,8 @@ int PosixPorts::openDevice(const std::string& path, Entry& e) {
   exclusive = true;
   // Looked at once TIOCEXCL is on, so that nobody but root can open the
   // device between this look and our use of it.
-  if (openedElsewhere(st.st_rdev)) return undo(EBUSY);
+  const bool elsewhere = openers != nullptr ? openers->count(st.st_rdev) != 0 : openedElsewhere(st.st_rdev);
+  if (elsewhere) return undo(EBUSY);
   e.abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (e.abortFd < 0) return undo(errno);
   if (int err = term::makeRaw(fd, e.saved)) return undo(err);
@@ -457,8 +464,40 @@ LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
 }
 
 std::string PosixPorts::describe(const std::string& name) {
-  const std::string path = map_.device(name);
+  const std::string path = devicePath(name);
   return path.empty() ? std::string() : describeDevice(sysfsTty_, path);
+}
+
+std::vector<int> PosixPorts::probe(const std::vector<std::string>& names) {
+  {
+    std::lock_guard lock(mapMutex_);
+    if (map_.followsSystem()) map_.follow(serialDevicePaths(sysfsTty_));
+  }
+  // A program that opens a port between this look and the probe's open is
+  // missed, as it would be a moment later; a real open looks again itself.
+  const std::set<dev_t> openers = devicesOpenedElsewhere();
+  std::vector<int> errors;
+  for (const std::string& name : names) {
+    Entry e;
+    const int error = openDevice(devicePath(name), e, &openers);
+    if (error == 0) release(e);
+    errors.push_back(error);
+  }
+  return errors;
+}
+
+bool PosixPorts::present(Handle h) {
+  Call call(*this, h);
+  if (!call) return false;
+  const Entry& e = call.entry();
+  struct stat now {};
+  struct stat opened {};
+  if (::stat(e.path.c_str(), &now) != 0 || ::fstat(e.fd, &opened) != 0) return false;
+  if (!S_ISCHR(now.st_mode) || now.st_rdev != opened.st_rdev) return false;
+  // An adapter pulled and put back may bring a new node for the same
+  // device number; the descriptor on the old one has hung up.
+  pollfd p{e.fd, 0, 0};
+  return ::poll(&p, 1, 0) >= 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
 
 int PosixPorts::callsInProgress(Handle h) const {

@@ -26,6 +26,10 @@
 // the exact quotient; the driver's record is put back at close. Any other
 // device is asked for the integer rate, and refused it when its rate model
 // says it would come no closer than 5 % (line_rate.h).
+//
+// A probe of many ports looks at /proc once for all of them.
+
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -72,6 +76,9 @@ class PosixPorts final : public PortApi {
   bool status(Handle h, PortStatus& out) override;
   LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
+  // Main thread, like open: the map it brings up to date is open's.
+  std::vector<int> probe(const std::vector<std::string>& names) override;
+  bool present(Handle h) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
@@ -79,6 +86,7 @@ class PosixPorts final : public PortApi {
 
  private:
   struct Entry {
+    std::string path;  // as the map has it: a link's removal counts as the device's
     int fd = -1;
     int abortFd = -1;  // eventfd: wakes calls that poll when an abort, a stop or close comes
     bool pty = false;  // a pseudo-terminal's slave: no queue to count
@@ -101,8 +109,11 @@ class PosixPorts final : public PortApi {
   class Call;  // holds an entry for the duration of one call
 
   // Opens and claims the device behind `path` into `e`; 0, or the errno
-  // with nothing left behind.
-  int openDevice(const std::string& path, Entry& e);
+  // with nothing left behind. `openers`, when given, is what other
+  // processes had open a moment ago, instead of a look at /proc now.
+  int openDevice(const std::string& path, Entry& e, const std::set<dev_t>* openers = nullptr);
+  // The device behind `name` in the map.
+  std::string devicePath(const std::string& name) const;
   enum class Wake { Ready, Ended, Failed };
   // Waits up to `timeout` for `events` on the port, for the call's stop or
   // for an abort after the call began.
@@ -124,6 +135,7 @@ class PosixPorts final : public PortApi {
   // Puts the UART's record as `info` says; false when the driver refused.
   bool putUart(Entry& e, const UartInfo& info);
 
+  mutable std::mutex mapMutex_;  // probe may bring the map up to date
   PortMap map_;
   std::string lockDir_;
   std::string sysfsTty_;

@@ -61,7 +61,7 @@ bool isSerialDevice(const fs::path& entry, const std::string& name) {
 
 }  // namespace
 
-std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty, const std::string& devDir) {
+std::vector<std::string> serialDevicePaths(const std::string& sysfsTty, const std::string& devDir) {
   const fs::path root(sysfsTty);
   const auto console = consoleDevices(root);
   std::vector<Candidate> found;
@@ -73,12 +73,9 @@ std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty, const std:
   }
   std::sort(found.begin(), found.end());
 
-  std::vector<PortEntry> entries;
-  for (const auto& c : found) {
-    if (entries.size() == 16) break;
-    entries.push_back({"COM" + std::to_string(entries.size() + 1), devDir + "/" + c.name});
-  }
-  return entries;
+  std::vector<std::string> paths;
+  for (const auto& c : found) paths.push_back(devDir + "/" + c.name);
+  return paths;
 }
 
 std::string usbDeviceDir(const std::string& sysfsTty, const std::string& ttyName) {

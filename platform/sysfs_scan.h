@@ -4,18 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_map.h"
-
 namespace talmir::platform {
 
-// Numbers the serial devices under `sysfsTty` (normally /sys/class/tty) as
-// COM1..COM16, each mapped to `devDir`/<name>. A device counts when it has a
+// The paths of the serial devices under `sysfsTty` (normally
+// /sys/class/tty), each `devDir`/<name>. A device counts when it has a
 // `device` link (virtual terminals and pseudo-terminals have none); legacy
 // ttyS ports with no UART behind them (`type` 0) and the devices that carry
 // the kernel console (`console/active`) are left out. Order: ttyS, ttyUSB,
-// ttyACM, then the others, each by number.
-std::vector<PortEntry> scanSerialDevices(const std::string& sysfsTty,
-                                         const std::string& devDir = "/dev");
+// ttyACM, then the others, each by number; PortMap::ofSystem numbers them.
+std::vector<std::string> serialDevicePaths(const std::string& sysfsTty,
+                                           const std::string& devDir = "/dev");
 
 // The first line of the sysfs attribute `file`, without trailing blanks;
 // empty when it cannot be read.

@@ -11,6 +11,12 @@ std::atomic<platform::Handle> PortHandle{kNoHandle};
 platform::PortSettings PortDCB{};
 int OpenError = 0;
 
+namespace {
+std::string openName;
+}  // namespace
+
+const std::string& OpenPortName() { return openName; }
+
 void EnumPorts(std::vector<std::string>& items, std::vector<RefusedPort>& refused) {
   for (int n = 1; n <= 16; ++n) {
     const std::string name = "COM" + std::to_string(n);
@@ -36,6 +42,7 @@ int OpenPort(const std::string& name) {
   ClosePort();
   PortHandle = ports().open(name, OpenError);
   if (PortHandle == kNoHandle) return 0;
+  openName = name;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.parity = platform::Parity::None;
   PortDCB.parityCheck = false;
@@ -57,6 +64,7 @@ void ClosePort() {
   if (PortHandle == kNoHandle) return;
   ports().close(PortHandle);
   PortHandle = kNoHandle;
+  openName.clear();
 }
 
 void ResetPortState() {

@@ -27,6 +27,10 @@ extern platform::PortSettings PortDCB;
 // opened. Main thread only, like the routines that write it.
 extern int OpenError;
 
+// The name the port in PortHandle was opened by; empty when none is open.
+// Main thread only.
+const std::string& OpenPortName();
+
 // A port whose device exists but would not open, and why (an errno).
 struct RefusedPort {
   std::string name;

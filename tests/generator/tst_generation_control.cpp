@@ -560,6 +560,57 @@ TEST_F(ControlTest, LatePortFailedIsIgnored) {
   EXPECT_TRUE(ports.calls().empty());
 }
 
+// ---- Devices that come and go ---------------------------------------------
+
+struct DevicesCase {
+  const char* name;
+  std::int32_t started;  // the mode started on COM3 (gmIdle: none)
+  bool gone;             // COM3's device has gone
+  Calls calls;           // the port calls of the look, with the worker's notes
+  Calls errors;
+  std::int32_t mode;     // GenMode afterwards
+  bool portOpen;
+};
+
+const Calls kEndedAsDead = {"present COM3", "end run", "purge 5 COM3", "suspend", "close COM3", "resume"};
+
+const DevicesCase kDevices[] = {
+    {"StreamOnAGoneDeviceEndsAsADeadPort", gmContinuous, true, kEndedAsDead,
+     {std::string(generator::kPortWriteFailed)}, gmIdle, false},
+    {"SeriesOnAGoneDeviceEndsAsADeadPort", gmSeries, true, kEndedAsDead,
+     {std::string(generator::kPortWriteFailed)}, gmIdle, false},
+    {"PortLeftOpenAfterASingleFrameClosesQuietly", gmSingle, true,
+     {"present COM3", "suspend", "close COM3", "resume"}, {}, gmIdle, false},
+    {"StreamOnADeviceStillThereGoesOn", gmContinuous, false, {"present COM3"}, {}, gmContinuous, true},
+    {"NoPortOpenLooksAtNothing", gmIdle, true, {}, {}, gmIdle, false},
+};
+
+class DevicesChanged : public ControlTest, public ::testing::WithParamInterface<DevicesCase> {};
+
+TEST_P(DevicesChanged, EndAPortWhoseDeviceWentOnce) {
+  const DevicesCase& row = GetParam();
+  if (row.started != gmIdle) {
+    window.userClick(row.started);
+    Click(control, row.started);
+  }
+  testsupport::FakePorts::Device device;
+  device.gone = row.gone;
+  ports.updatePort("COM3", device);
+  ports.clearCalls();
+  control.PortDevicesChanged();
+  EXPECT_EQ(ports.calls(), row.calls);
+  EXPECT_EQ(window.errors, row.errors);
+  EXPECT_EQ(GenMode.load(), row.mode);
+  EXPECT_EQ(PortOpen(), row.portOpen);
+  // The worker finds the dead port too, a moment later: the user hears of it once.
+  if (row.gone && !worker.runs().empty()) {
+    control.PortFailed(worker.runs().back().first);
+    EXPECT_EQ(window.errors, row.errors);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DevicesChanged, ::testing::ValuesIn(kDevices), CaseName());
+
 TEST_F(ControlTest, EveryStartGetsNewRun) {
   control.ContGenBtnClick();
   control.StopGenBtnClick();

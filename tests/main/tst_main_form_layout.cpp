@@ -82,7 +82,7 @@ void MainFormLayout::controlPlacedAsLaidOut_data() {
       {"Label3", "QLabel", panel, {8, 48, 56, 13}, "Делитель :", true},
       {"Label12", "QLabel", panel, {8, 16, 31, 13}, "Порт :", true},
       {"Label4", "QLabel", panel, {8, 104, 102, 13}, "Паттернов в серии :", true},
-      {"GenPort", "QComboBox", panel, {152, 16, 81, 21}, nullptr},
+      {"GenPort", "PortList", panel, {152, 16, 81, 21}, nullptr},
       {"BaudEdit", "DivisorEdit", panel, {152, 48, 81, 17}, nullptr},
       {"UpDown10000", "UpDown", panel, {153, 65, 16, 21}, ""},
       {"UpDown1000", "UpDown", panel, {169, 65, 16, 21}, ""},

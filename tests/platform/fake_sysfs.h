@@ -75,7 +75,8 @@ class FakeSysfs : public testing::Test {
   }
 
   std::vector<PortEntry> scan() const {
-    return talmir::platform::scanSerialDevices(ttyRoot(), devDir());
+    return talmir::platform::PortMap::ofSystem(talmir::platform::serialDevicePaths(ttyRoot(), devDir()))
+        .entries();
   }
   PortEntry entry(int n, const std::string& ttyName) const {
     return {"COM" + std::to_string(n), devDir() + "/" + ttyName};

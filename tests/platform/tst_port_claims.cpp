@@ -119,6 +119,7 @@ TEST_P(OpenRefusal, GivesTheReasonAndLeavesThePathAsItWas) {
   int error = 0;
   EXPECT_EQ(env.ports().open("COM1", error), kNoHandle);
   EXPECT_EQ(error, GetParam().error) << std::strerror(error);
+  EXPECT_EQ(env.ports().probe({"COM1"}), std::vector<int>{GetParam().error});
   if (regular) {
     EXPECT_EQ(fs::file_size(path), sizeBefore);
     EXPECT_EQ(readFile(path), "not a port\n");
@@ -193,6 +194,8 @@ TEST_P(HeldPort, IsRefusedUntouchedUntilReleased) {
     int error = 0;
     EXPECT_EQ(env.ports().open("COM3", error), kNoHandle);
     EXPECT_EQ(error, EBUSY) << std::strerror(error);
+    // The probe, with its one look at /proc for all ports, sees the holder too.
+    EXPECT_EQ(env.ports().probe({"COM3"}), std::vector<int>{EBUSY});
     // Refused before it changed anything: settings, exclusive mode and lock
     // file are as the holder has them.
     EXPECT_EQ(pty.termiosState(), before);
@@ -217,6 +220,21 @@ INSTANTIATE_TEST_SUITE_P(
         byLockFile("LockFileWithABinaryPid", [] { return binaryPid(::getppid()); }),
         byLockFile("LockFileBeingWritten", [] { return std::string(); })),
     CaseName());
+
+TEST(Probe, OfFreePortsChangesNothingAndKeepsNoneOpen) {
+  PtyPair com3;
+  PtyPair com5;
+  PortsEnv env(mapItem("COM3", com3.slavePath()) + ";" + mapItem("COM5", com5.slavePath()));
+  com3.cookSlave(4800, true);
+  const TermiosState before = com3.termiosState();
+  EXPECT_EQ(env.ports().probe({"COM3", "COM4", "COM5"}), (std::vector<int>{0, ENOENT, 0}));
+  EXPECT_EQ(com3.termiosState(), before);
+  EXPECT_FALSE(com3.slaveExclusive());
+  EXPECT_TRUE(fs::is_empty(env.lockDir()));
+  const Handle h = env.ports().open("COM3");
+  EXPECT_NE(h, kNoHandle);
+  env.ports().close(h);
+}
 
 class OwnLock : public testing::Test {
  protected:
@@ -320,6 +338,8 @@ TEST_P(ProcScan, FindsOtherProcessesByTheDeviceNotItsName) {
   struct stat st {};
   ASSERT_EQ(::stat(pty.slavePath().c_str(), &st), 0);
   EXPECT_EQ(openedElsewhere(st.st_rdev, (dir.path() / "proc").string()), row.seen);
+  // The one look for many devices sees the same.
+  EXPECT_EQ(devicesOpenedElsewhere((dir.path() / "proc").string()).count(st.st_rdev) == 1, row.seen);
 }
 
 INSTANTIATE_TEST_SUITE_P(

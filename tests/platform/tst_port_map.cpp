@@ -101,7 +101,7 @@ TEST_F(FakeSysfs, NumbersAtMostSixteenPorts) {
 }
 
 TEST_F(FakeSysfs, MissingTreeGivesNoPorts) {
-  EXPECT_TRUE(talmir::platform::scanSerialDevices((root_ / "absent").string()).empty());
+  EXPECT_TRUE(talmir::platform::serialDevicePaths((root_ / "absent").string()).empty());
 }
 
 TEST_F(FakeSysfs, DescriptionCarriesTheUsbProductName) {
@@ -145,14 +145,84 @@ TEST_F(PortsVariable, SetButEmptyMeansNoPorts) {
 
 TEST_F(PortsVariable, SetIsTheWholeMap) {
   ::setenv("TALMIR_PORTS", "COM7=/dev/pts/9", 1);
-  EXPECT_EQ(PortMap::fromEnvironment(ttyRoot()).entries(),
-            (std::vector<PortEntry>{{"COM7", "/dev/pts/9"}}));
+  const PortMap map = PortMap::fromEnvironment(ttyRoot());
+  EXPECT_EQ(map.entries(), (std::vector<PortEntry>{{"COM7", "/dev/pts/9"}}));
+  EXPECT_FALSE(map.followsSystem());
 }
 
 TEST_F(PortsVariable, UnsetScansSysfs) {
   ::unsetenv("TALMIR_PORTS");
-  EXPECT_EQ(PortMap::fromEnvironment(ttyRoot()).entries(),
-            (std::vector<PortEntry>{{"COM1", "/dev/ttyUSB0"}}));
+  const PortMap map = PortMap::fromEnvironment(ttyRoot());
+  EXPECT_EQ(map.entries(), (std::vector<PortEntry>{{"COM1", "/dev/ttyUSB0"}}));
+  EXPECT_TRUE(map.followsSystem());
+}
+
+// The system's map as devices come and go: scans after the first, each a
+// list of device paths in the scan's order.
+struct FollowCase {
+  const char* name;
+  std::vector<std::string> first;
+  std::vector<std::vector<std::string>> later;
+  std::vector<PortEntry> expected;
+};
+
+std::vector<std::string> Devices(const char* prefix, int from, int to) {
+  std::vector<std::string> paths;
+  for (int n = from; n <= to; ++n) paths.push_back(std::string(prefix) + std::to_string(n));
+  return paths;
+}
+
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class PortMapFollow : public testing::TestWithParam<FollowCase> {};
+
+TEST_P(PortMapFollow, KeepsEachDeviceOnItsName) {
+  PortMap map = PortMap::ofSystem(GetParam().first);
+  for (const auto& scan : GetParam().later) map.follow(scan);
+  EXPECT_EQ(map.entries(), GetParam().expected);
+}
+
+std::vector<PortEntry> Numbered(const std::vector<std::string>& paths) {
+  std::vector<PortEntry> entries;
+  for (const auto& path : paths) entries.push_back({"COM" + std::to_string(entries.size() + 1), path});
+  return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, PortMapFollow,
+    testing::Values(
+        FollowCase{"NewDeviceTakesTheNextName", {"/dev/ttyS0"}, {{"/dev/ttyS0", "/dev/ttyUSB0"}},
+                   {{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyUSB0"}}},
+        // A scan puts ttyACM0 after ttyUSB1; the names stay where they were.
+        FollowCase{"DeviceBeforeOthersInTheScanDoesNotRenumberThem",
+                   {"/dev/ttyUSB1", "/dev/ttyACM0"}, {{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0"}},
+                   {{"COM1", "/dev/ttyUSB1"}, {"COM2", "/dev/ttyACM0"}, {"COM3", "/dev/ttyUSB0"}}},
+        FollowCase{"GoneDeviceKeepsItsNameAndGetsItBack",
+                   {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+                   {{"/dev/ttyS0", "/dev/ttyUSB1"}, {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}},
+                   {{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyUSB0"}, {"COM3", "/dev/ttyUSB1"}}},
+        FollowCase{"NewDeviceLeavesAGoneDevicesNameWhileOthersAreFree",
+                   {"/dev/ttyUSB0", "/dev/ttyUSB1"}, {{"/dev/ttyUSB1", "/dev/ttyACM0"}},
+                   {{"COM1", "/dev/ttyUSB0"}, {"COM2", "/dev/ttyUSB1"}, {"COM3", "/dev/ttyACM0"}}},
+        FollowCase{"AllSixteenGivenTheLowestGoneNameIsTaken", Devices("/dev/ttyUSB", 0, 15),
+                   {Plus(Plus(Devices("/dev/ttyUSB", 0, 3), Devices("/dev/ttyUSB", 5, 6)),
+                         Plus(Devices("/dev/ttyUSB", 8, 15), {"/dev/ttyACM0"}))},
+                   [] {
+                     auto entries = Numbered(Devices("/dev/ttyUSB", 0, 15));
+                     entries[4].device = "/dev/ttyACM0";
+                     return entries;
+                   }()},
+        FollowCase{"AllSixteenThereANewDeviceGetsNoName", Devices("/dev/ttyUSB", 0, 15),
+                   {Devices("/dev/ttyUSB", 0, 16)}, Numbered(Devices("/dev/ttyUSB", 0, 15))}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PortMapFollowFixed, MapOfTheVariableStaysAsItIs) {
+  PortMap map = PortMap::parse("COM3=/dev/pts/4");
+  map.follow({"/dev/ttyUSB0"});
+  EXPECT_EQ(map.entries(), (std::vector<PortEntry>{{"COM3", "/dev/pts/4"}}));
 }
 
 }  // namespace

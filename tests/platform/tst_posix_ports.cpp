@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <stop_token>
@@ -387,6 +388,51 @@ TEST_F(PtyPort, AbortBeforeACallDoesNotEndIt) {
 }
 
 // Every call on a handle that is not open fails at once and reaches nothing.
+// The device behind an open port, as the port's user sees it: here a link
+// that stands for an adapter, as /dev/serial/by-id has them.
+struct PresenceCase {
+  const char* name;
+  std::function<void(const std::string& link, PtyPair& pty, const PtyPair& other)> change;
+  bool present;
+};
+
+class DevicePresence : public testing::TestWithParam<PresenceCase> {
+ protected:
+  DevicePresence() { std::filesystem::create_symlink(pty.slavePath(), link); }
+  ~DevicePresence() override { std::filesystem::remove(link); }
+  PtyPair pty;
+  PtyPair other;
+  std::string link = testing::TempDir() + "talmir-presence-" + std::to_string(::getpid());
+  PortsEnv env{mapItem("COM3", link)};
+};
+
+TEST_P(DevicePresence, GoesWithTheLinkOrTheFarEnd) {
+  const Handle h = env.ports().open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  GetParam().change(link, pty, other);
+  EXPECT_EQ(env.ports().present(h), GetParam().present);
+  EXPECT_TRUE(env.ports().close(h));
+  EXPECT_FALSE(env.ports().present(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DevicePresence,
+    testing::Values(
+        PresenceCase{"Untouched", [](const std::string&, PtyPair&, const PtyPair&) {}, true},
+        // A pseudo-terminal still takes output then, but the user's port is gone.
+        PresenceCase{"LinkRemoved",
+                     [](const std::string& link, PtyPair&, const PtyPair&) { std::filesystem::remove(link); },
+                     false},
+        PresenceCase{"LinkToAnotherDevice",
+                     [](const std::string& link, PtyPair&, const PtyPair& other) {
+                       std::filesystem::remove(link);
+                       std::filesystem::create_symlink(other.slavePath(), link);
+                     },
+                     false},
+        PresenceCase{"FarEndClosed", [](const std::string&, PtyPair& pty, const PtyPair&) { pty.hangUp(); },
+                     false}),
+    CaseName());
+
 struct StaleCallCase {
   const char* name;
   std::function<bool(PortApi&, Handle)> call;

@@ -2,8 +2,12 @@
 // and what they do when the port refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "tests/support/fake_ports.h"
 #include "tests/support/program_state.h"
+#include "serial/port_probe.h"
 #include "serial/serial_port.h"
 #include "tests/support/case_name.h"
 
@@ -48,6 +52,67 @@ TEST_F(SerialCalls, EnumPortsOpensAndClosesEachThatOpens) {
   EXPECT_EQ(fake.calls(), expected);
   EXPECT_EQ(fake.openCount(), 0);
   EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+// Opens and closes of the probe: each port but the open one, in order.
+Calls ProbeCalls(const std::string& open, const std::vector<int>& opening) {
+  Calls calls;
+  for (int n = 1; n <= 16; ++n) {
+    const std::string name = "COM" + std::to_string(n);
+    if (name == open) continue;
+    calls.push_back("open " + name);
+    if (std::find(opening.begin(), opening.end(), n) != opening.end()) calls.push_back("close " + name);
+  }
+  return calls;
+}
+
+TEST_F(SerialCalls, ProbePortsListsAsEnumPortsDoes) {
+  FakePorts::Device busy;
+  busy.openError = EBUSY;
+  busy.description = "/dev/ttyUSB0";
+  fake.addPort("COM7", busy);
+  fake.clearCalls();
+  std::vector<std::string> items;
+  std::vector<serial::RefusedPort> refused;
+  serial::ProbePorts(items, refused);
+  EXPECT_EQ(items, (std::vector<std::string>{"COM3", "COM5"}));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].name, "COM7");
+  EXPECT_EQ(refused[0].error, EBUSY);
+  EXPECT_EQ(fake.calls(), ProbeCalls("", {3, 5}));
+  EXPECT_EQ(serial::PortHandle, kNoHandle);
+}
+
+TEST_F(SerialCalls, ProbePortsListsTheOpenPortWithoutTouchingIt) {
+  ASSERT_EQ(serial::OpenPort("COM5"), 1);
+  const platform::Handle open = serial::PortHandle;
+  fake.clearCalls();
+  std::vector<std::string> items;
+  std::vector<serial::RefusedPort> refused;
+  serial::ProbePorts(items, refused);
+  EXPECT_EQ(items, (std::vector<std::string>{"COM3", "COM5"}));
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(fake.calls(), ProbeCalls("COM5", {3}));
+  EXPECT_EQ(serial::PortHandle, open);
+  EXPECT_TRUE(fake.isOpen("COM5"));
+  EXPECT_EQ(serial::OpenPortName(), "COM5");
+}
+
+TEST_F(SerialCalls, OpenPortNameFollowsTheOpenPort) {
+  EXPECT_EQ(serial::OpenPortName(), "");
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(serial::OpenPortName(), "COM3");
+  // Open although its settings could not be read: still the open port.
+  FakePorts::Device broken;
+  broken.failGetSettings = true;
+  fake.updatePort("COM5", broken);
+  EXPECT_EQ(serial::OpenPort("COM5"), 0);
+  EXPECT_EQ(serial::OpenPortName(), "COM5");
+  EXPECT_EQ(serial::OpenPort("COM9"), 0);
+  EXPECT_EQ(serial::OpenPortName(), "");
+  ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  serial::ClosePort();
+  EXPECT_EQ(serial::OpenPortName(), "");
 }
 
 TEST_F(SerialCalls, OpenPortWritesBackTheRecordWithOnlyTheFramingChanged) {

@@ -284,4 +284,10 @@ std::string FakePorts::describe(const std::string& name) {
   return it == ports_.end() ? std::string() : it->second.device.description;
 }
 
+bool FakePorts::present(Handle h) {
+  std::lock_guard lock(mutex_);
+  const Port* port = find(h, "present");
+  return port != nullptr && !port->device.gone;
+}
+
 }  // namespace talmir::testsupport

@@ -45,6 +45,7 @@ class FakePorts final : public platform::PortApi {
     bool failWaitEvent = false;  // waitEvent fails at once (the port hung up)
     bool failWatch = false;      // watch fails at once
     int openError = 0;       // open fails with this errno (0: opens)
+    bool gone = false;       // the device has gone: present is false, its handle still works
     std::string description;
     // What the device is, for the rate its line carries (lineRate) and the
     // rates it refuses; empty: a device that tells nothing.
@@ -91,6 +92,7 @@ class FakePorts final : public platform::PortApi {
   bool status(Handle h, PortStatus& out) override;
   platform::LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
+  bool present(Handle h) override;
 
  private:
   struct Port {

@@ -1,0 +1,23 @@
+#include "Main/port_watch.h"
+
+#include <QSocketNotifier>
+
+PortWatch::PortWatch(const std::vector<talmir::platform::WatchedNames>& names, QObject* parent)
+    : QObject(parent), watch_(names) {
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMs);
+  connect(&settle_, &QTimer::timeout, this, &PortWatch::changed);
+  if (watch_.fd() < 0) return;
+  notifier_ = std::make_unique<QSocketNotifier>(watch_.fd(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &PortWatch::readEvents);
+}
+
+PortWatch::~PortWatch() = default;
+
+void PortWatch::later() { settle_.start(); }
+
+void PortWatch::readEvents() {
+  // The first event of a burst starts the count; the rest fall inside it,
+  // so a steady trickle still gives a look every settling time.
+  if (watch_.drain() && !settle_.isActive()) settle_.start();
+}

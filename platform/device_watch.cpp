@@ -1,0 +1,93 @@
+#include "platform/device_watch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace talmir::platform {
+namespace {
+
+// An entry made, removed, renamed in or out, or given another mode or owner
+// (a device the user may now open); the folder itself removed or moved.
+constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+WatchedNames entryOf(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  return {folder.empty() ? std::string(".") : folder.string(), path.filename().string(), false};
+}
+
+}  // namespace
+
+std::vector<WatchedNames> portDeviceNames(const PortMap& map, const std::string& devDir) {
+  if (map.followsSystem()) {
+    return {{devDir, "tty", true}, {devDir + "/serial/by-id", "", true}};
+  }
+  std::vector<WatchedNames> names;
+  for (const PortEntry& entry : map.entries()) {
+    const fs::path path(entry.device);
+    names.push_back(entryOf(path));
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) continue;
+    const fs::path target = fs::canonical(path, ec);
+    if (!ec) names.push_back(entryOf(target));
+  }
+  return names;
+}
+
+DeviceWatch::DeviceWatch(const std::vector<WatchedNames>& names)
+    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  if (fd_ < 0) return;
+  for (const WatchedNames& watched : names) {
+    // The same folder twice gives the same watch.
+    const int watch = ::inotify_add_watch(fd_, watched.folder.c_str(), kEvents);
+    if (watch >= 0) byWatch_[watch].push_back(watched);
+  }
+}
+
+DeviceWatch::~DeviceWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DeviceWatch::matters(int watch, const char* name) const {
+  const auto it = byWatch_.find(watch);
+  if (it == byWatch_.end()) return false;
+  for (const WatchedNames& watched : it->second) {
+    const bool match = watched.prefix ? std::strncmp(name, watched.name.c_str(), watched.name.size()) == 0
+                                      : watched.name == name;
+    if (match) return true;
+  }
+  return false;
+}
+
+bool DeviceWatch::drain() {
+  if (fd_ < 0) return false;
+  bool changed = false;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EAGAIN: nothing more waits
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if ((event->mask & IN_Q_OVERFLOW) != 0) {
+        changed = true;
+      } else if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
+        // The folder is no longer watched where it was.
+        changed = changed || byWatch_.count(event->wd) != 0;
+        if ((event->mask & IN_IGNORED) != 0) byWatch_.erase(event->wd);
+      } else if (event->len > 0 && matters(event->wd, event->name)) {
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace talmir::platform

@@ -1,0 +1,55 @@
+#pragma once
+// Devices that come and go, as the folders that hold them show it: an
+// inotify watch that a program polls beside its other events, so that it
+// looks at its ports again only when something changed. No udev needed: the
+// kernel's devtmpfs and devpts report their nodes as any folder does.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/port_map.h"
+
+namespace talmir::platform {
+
+// Entries of one folder whose coming, going or change of mode matters.
+struct WatchedNames {
+  std::string folder;
+  std::string name;     // the entry's name, or how its name starts
+  bool prefix = false;  // every entry whose name starts with `name`
+
+  friend bool operator==(const WatchedNames&, const WatchedNames&) = default;
+};
+
+// What tells that a port came or went. A map of TALMIR_PORTS: each mapped
+// path and, for a link, the device it leads to now (a pseudo-terminal's node
+// goes when its far end closes, while the link stays). The system's
+// devices: the terminal devices in `devDir` and the links in
+// `devDir`/serial/by-id.
+std::vector<WatchedNames> portDeviceNames(const PortMap& map, const std::string& devDir = "/dev");
+
+class DeviceWatch {
+ public:
+  // Watches the folders of `names` that exist now; a folder that does not
+  // is left out (/dev/serial/by-id exists only where udev runs).
+  explicit DeviceWatch(const std::vector<WatchedNames>& names);
+  ~DeviceWatch();
+  DeviceWatch(const DeviceWatch&) = delete;
+  DeviceWatch& operator=(const DeviceWatch&) = delete;
+
+  // Readable while events wait; -1 when the system gave no watch: then
+  // nothing is ever reported.
+  int fd() const { return fd_; }
+  // Reads the events that wait, without blocking. True when one of them is
+  // about a watched name, or when a watched folder itself went (its entries
+  // with it) or the system dropped events for want of room.
+  bool drain();
+
+ private:
+  bool matters(int watch, const char* name) const;
+
+  int fd_ = -1;
+  std::map<int, std::vector<WatchedNames>> byWatch_;
+};
+
+}  // namespace talmir::platform
