@@ -8,9 +8,7 @@
 #include "Main/error_box.h"
 #include "Main/program.h"
 #include "generator/gen_state.h"
-#include "platform/port_api.h"
-#include "serial/port_error.h"
-#include "serial/serial_port.h"
+#include "serial/port_list.h"
 #include "ui_main_form.h"
 
 namespace gen = talmir::generator;
@@ -44,23 +42,14 @@ void TMainForm::FormCreate() {
   gen::Pattern = gen::kDefaultPattern;
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
-  std::vector<std::string> names;
-  std::vector<talmir::serial::RefusedPort> refused;
-  talmir::serial::EnumPorts(names, refused);
-  for (const std::string& name : names) {
-    ui_->GenPort->addItem(QString::fromStdString(name));
-    ui_->GenPort->setItemData(ui_->GenPort->count() - 1,
-                              QString::fromStdString(talmir::platform::ports().describe(name)),
+  talmir::serial::PortList list = talmir::serial::ListPorts();
+  for (const talmir::serial::ListedPort& port : list.ports) {
+    ui_->GenPort->addItem(QString::fromStdString(port.name));
+    ui_->GenPort->setItemData(ui_->GenPort->count() - 1, QString::fromStdString(port.device),
                               Qt::ToolTipRole);
   }
-  for (const auto& port : refused) {
-    // Devices the user may have expected in the list, and why they are not.
-    refusedPorts_ += QStringLiteral("\n%1 (%2): %3")
-                         .arg(QString::fromStdString(port.name),
-                              QString::fromStdString(talmir::platform::ports().describe(port.name)),
-                              QString::fromStdString(talmir::serial::PortErrorText(port.error)));
-  }
-  ui_->GenPort->setCurrentIndex(names.empty() ? -1 : 0);
+  unavailablePorts_ = std::move(list.unavailable);
+  ui_->GenPort->setCurrentIndex(list.ports.empty() ? -1 : 0);
   ShowPortDevice();
 }
 

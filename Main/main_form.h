@@ -6,8 +6,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Main/form_windows.h"
+#include "serial/port_list.h"
 
 namespace Ui {
 class MainForm;
@@ -53,6 +55,6 @@ class TMainForm final : public QWidget {
   std::unique_ptr<Ui::MainForm> ui_;
   std::unique_ptr<FormWindows> windows_;
   Program* program_ = nullptr;
-  // Lines naming the devices that would not open at start-up, with why.
-  QString refusedPorts_;
+  // The devices that would not open at start-up, with why.
+  std::vector<talmir::serial::UnavailablePort> unavailablePorts_;
 };

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
+#include <string>
 
 #include "Main/main_form.h"
 #include "Main/program.h"
@@ -114,7 +115,6 @@ void TMainForm::SetupConnections() {
 }
 
 void TMainForm::ShowPortDevice() {
-  QString tip = ui_->GenPort->currentData(Qt::ToolTipRole).toString();
-  if (!refusedPorts_.isEmpty()) tip += QStringLiteral("\nNot available:") + refusedPorts_;
-  ui_->GenPort->setToolTip(tip.trimmed());
+  const std::string device = ui_->GenPort->currentData(Qt::ToolTipRole).toString().toStdString();
+  ui_->GenPort->setToolTip(QString::fromStdString(talmir::serial::PortTip(device, unavailablePorts_)));
 }
