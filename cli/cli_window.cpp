@@ -8,8 +8,8 @@
 
 namespace talmir::cli {
 
-CliWindow::CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err)
-    : command_(command), loop_(loop), err_(err) {}
+CliWindow::CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err, ProgressLine& progress)
+    : command_(command), loop_(loop), err_(err), progress_(progress) {}
 
 std::string CliWindow::divisorText() const {
   // The five digits the window's field holds.
@@ -19,6 +19,7 @@ std::string CliWindow::divisorText() const {
 }
 
 void CliWindow::showError(std::string_view text, std::string_view, std::string_view detail) {
+  progress_.Clear();
   err_ << "talmir-cli: " << command_.port << ": " << text;
   if (!detail.empty()) err_ << ": " << OneLine(detail);
   err_ << std::endl;

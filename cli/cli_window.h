@@ -11,13 +11,15 @@
 
 #include "cli/main_loop.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "generator/generation_window.h"
 
 namespace talmir::cli {
 
 class CliWindow final : public generator::GenerationWindow {
  public:
-  CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err);
+  // An error erases `progress` before its line.
+  CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err, ProgressLine& progress);
 
   std::string portName() const override { return command_.port; }
   std::string divisorText() const override;
@@ -43,6 +45,7 @@ class CliWindow final : public generator::GenerationWindow {
   const SendCommand& command_;
   MainLoop& loop_;
   std::ostream& err_;
+  ProgressLine& progress_;
   int failure_ = kExitSent;
 };
 

@@ -29,8 +29,8 @@ constexpr std::chrono::milliseconds kProgressPeriod{100};
 // signals blocked.
 class Session {
  public:
-  Session(const SendCommand& command, std::ostream& err)
-      : window(command, loop, err),
+  Session(const SendCommand& command, std::ostream& err, ProgressLine& progress)
+      : window(command, loop, err, progress),
         worker(loop.poster(), generator::WorkerEvents{[this](std::uint64_t run) { generation.SeriesDone(run); },
                                                       [this](std::uint64_t run) { generation.PortFailed(run); }}),
         generation(window, worker) {}
@@ -71,8 +71,8 @@ void ClosePortLeftOpen(MainLoop& loop, Clock::time_point settled) {
 }  // namespace
 
 int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
-  Session session(command, err);
   ProgressLine line(err, progress && !command.quiet);
+  Session session(command, err, line);
   generator::Pattern = command.pattern;
   Start(session.generation, command.mode);
   const Clock::time_point started = Clock::now();
