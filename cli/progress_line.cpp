@@ -10,6 +10,12 @@ namespace {
 // terminal emulator understands it).
 constexpr const char* kRewind = "\r\033[K";
 
+// A time left, rounded up to the tenth that DurationText shows: the line
+// is not done while any of it remains.
+std::chrono::nanoseconds Up(std::chrono::nanoseconds left) {
+  return std::chrono::ceil<std::chrono::duration<long long, std::deci>>(left);
+}
+
 }  // namespace
 
 std::string DurationText(std::chrono::nanoseconds time) {
@@ -34,13 +40,13 @@ std::string ProgressText(std::string_view port, const generator::SeriesProgress:
   std::string text(port);
   if (reading.mode == generator::gmSeries) {
     text += ": " + std::to_string(reading.onLine) + "/" + std::to_string(reading.frames) + " frames on the line, " +
-            DurationText(reading.left) + " left";
+            DurationText(Up(reading.left)) + " left";
     return text;
   }
   text += ": streaming " + DurationText(reading.elapsed);
   if (streamTime) {
     const std::chrono::nanoseconds left = *streamTime - reading.elapsed;
-    text += ", " + DurationText(left.count() > 0 ? left : std::chrono::nanoseconds::zero()) + " left";
+    text += ", " + DurationText(Up(left.count() > 0 ? left : std::chrono::nanoseconds::zero())) + " left";
   }
   return text;
 }

@@ -13,7 +13,8 @@
 
 namespace talmir::cli {
 
-// "COM3: 1234/9999 frames on the line, 1:04 left", or for a stream
+// "COM3: 1234/9999 frames on the line, 1:04 left" (the time left rounded
+// up), or for a stream
 // "COM3: streaming 2.5 s, 7.5 s left" (`streamTime`: how long it runs; none
 // until a signal: "COM3: streaming 2.5 s").
 std::string ProgressText(std::string_view port, const generator::SeriesProgress::Reading& reading,

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
-#include <optional>
 
 #include "cli/cli_window.h"
 #include "cli/commands.h"
@@ -76,14 +75,13 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
   generator::Pattern = command.pattern;
   Start(session.generation, command.mode);
   const Clock::time_point started = Clock::now();
-  const std::optional<Clock::time_point> end =
-      command.time ? std::optional(started + std::chrono::duration_cast<Clock::duration>(*command.time))
-                   : std::nullopt;
+  // An untimed stream runs until a signal.
+  const Clock::time_point end = command.time
+                                    ? started + std::chrono::duration_cast<Clock::duration>(*command.time)
+                                    : Clock::time_point::max();
   while (GenMode.load() != generator::gmIdle) {
-    Clock::time_point next = Clock::now() + kProgressPeriod;
-    if (end) next = std::min(next, *end);
-    session.loop.RunUntil(next);
-    if (session.loop.signal() != 0 || (end && Clock::now() >= *end)) {
+    session.loop.RunUntil(std::min(Clock::now() + kProgressPeriod, end));
+    if (session.loop.signal() != 0 || Clock::now() >= end) {
       session.generation.StopGenBtnClick();
       break;
     }
