@@ -10,6 +10,7 @@
 #include "Main/program.h"
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
+#include "serial/port_list.h"
 #include "ui_main_form.h"
 
 namespace gen = talmir::generator;
@@ -46,10 +47,7 @@ void TMainForm::FormCreate() {
   gen::Pattern = gen::kDefaultPattern;
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
-  std::vector<std::string> names;
-  std::vector<talmir::serial::RefusedPort> refused;
-  talmir::serial::EnumPorts(names, refused);
-  FillPortList(names, refused);
+  FillPortList(talmir::serial::ListPorts());
 }
 
 void TMainForm::FormClose() {

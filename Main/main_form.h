@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Main/form_windows.h"
+#include "serial/port_list.h"
 
 namespace Ui {
 class MainForm;
@@ -53,11 +54,10 @@ class TMainForm final : public QWidget {
   void SetupConnections();
   // The device behind the selected port, as the port list's tooltip.
   void ShowPortDevice();
-  // The port list as `names`, with the devices that would not open in its
-  // tooltip; the selected port stays selected while it is listed, else the
-  // first entry is.
-  void FillPortList(const std::vector<std::string>& names,
-                    const std::vector<talmir::serial::RefusedPort>& refused);
+  // The port list as `list` says, with the devices that would not open in
+  // its tooltip; the selected port stays selected while it is listed, else
+  // the first entry is.
+  void FillPortList(const talmir::serial::PortList& list);
   // The ports probed again, the open one left alone, into the list.
   void RefreshPorts();
   // Devices came or went: an open port that went is dealt with, then the
@@ -69,7 +69,7 @@ class TMainForm final : public QWidget {
   std::unique_ptr<Ui::MainForm> ui_;
   std::unique_ptr<FormWindows> windows_;
   Program* program_ = nullptr;
-  // Lines naming the devices that would not open at the last probe, with why.
-  QString refusedPorts_;
+  // The devices that would not open at the last probe, with why.
+  std::vector<talmir::serial::UnavailablePort> unavailablePorts_;
   std::unique_ptr<PortWatch> portWatch_;
 };

@@ -7,35 +7,26 @@
 #include "Main/main_form.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
-#include "platform/port_api.h"
-#include "serial/port_error.h"
+#include "serial/port_list.h"
 #include "serial/port_probe.h"
 #include "ui_main_form.h"
 
-void TMainForm::FillPortList(const std::vector<std::string>& names,
-                             const std::vector<talmir::serial::RefusedPort>& refused) {
+void TMainForm::FillPortList(const talmir::serial::PortList& ports) {
   PortList* list = ui_->GenPort;
   const QString selected = list->currentText();
   {
     // The list passes through states nobody needs to hear of.
     const QSignalBlocker quiet(list);
     list->clear();
-    for (const std::string& name : names) {
-      list->addItem(QString::fromStdString(name));
-      list->setItemData(list->count() - 1, QString::fromStdString(talmir::platform::ports().describe(name)),
-                        Qt::ToolTipRole);
+    for (const talmir::serial::ListedPort& port : ports.ports) {
+      list->addItem(QString::fromStdString(port.name));
+      list->setItemData(list->count() - 1, QString::fromStdString(port.device), Qt::ToolTipRole);
     }
     const int kept = selected.isEmpty() ? -1 : list->findText(selected);
-    list->setCurrentIndex(kept >= 0 ? kept : (names.empty() ? -1 : 0));
+    list->setCurrentIndex(kept >= 0 ? kept : (ports.ports.empty() ? -1 : 0));
   }
-  refusedPorts_.clear();
-  for (const auto& port : refused) {
-    // Devices the user may have expected in the list, and why they are not.
-    refusedPorts_ += QStringLiteral("\n%1 (%2): %3")
-                         .arg(QString::fromStdString(port.name),
-                              QString::fromStdString(talmir::platform::ports().describe(port.name)),
-                              QString::fromStdString(talmir::serial::PortErrorText(port.error)));
-  }
+  // Devices the user may have expected in the list, and why they are not.
+  unavailablePorts_ = ports.unavailable;
   ShowPortDevice();
 }
 
@@ -43,7 +34,7 @@ void TMainForm::RefreshPorts() {
   std::vector<std::string> names;
   std::vector<talmir::serial::RefusedPort> refused;
   talmir::serial::ProbePorts(names, refused);
-  FillPortList(names, refused);
+  FillPortList(talmir::serial::DescribePorts(names, refused));
 }
 
 void TMainForm::PortDevicesChanged() {

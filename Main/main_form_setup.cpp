@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
+#include <string>
 
 #include "Main/main_form.h"
 #include "Main/port_watch.h"
@@ -120,7 +121,12 @@ void TMainForm::SetupConnections() {
 
 void TMainForm::ShowPortDevice() {
   QString tip = ui_->GenPort->currentData(Qt::ToolTipRole).toString();
-  if (!refusedPorts_.isEmpty()) tip += QLatin1Char('\n') + tr("Недоступны:") + refusedPorts_;
+  if (!unavailablePorts_.empty()) {
+    tip += QLatin1Char('\n') + tr("Недоступны:");
+    for (const auto& port : unavailablePorts_) {
+      tip += QLatin1Char('\n') + QString::fromStdString(talmir::serial::UnavailableText(port));
+    }
+  }
   ui_->GenPort->setToolTip(tip.trimmed());
   // The read-out's note is about the selected port's line.
   if (program_ != nullptr) program_->divisor().ShowLineNote();

@@ -25,14 +25,19 @@ constexpr unsigned long kTimerSlackNanos = 1000;
 // click does not wait longer than this for it.
 constexpr std::chrono::milliseconds kRefillWait{100};
 
-// Stop purges the output: a series hands over only once its frames have
-// had their time on the line, as the rate gives it, and a little more, for a
-// driver that reports an empty transmitter early (a pseudo-terminal passes
-// bytes to its far end from a kernel worker, and a USB adapter still holds
-// what its own buffer took).
-constexpr std::chrono::milliseconds kSettle{5};
-
 platform::Handle Port() { return serial::PortHandle.load(); }
+
+// The worker's last word on a run's progress, on every way out of it.
+class ProgressEnd {
+ public:
+  explicit ProgressEnd(SeriesProgress& progress) : progress_(progress) {}
+  ~ProgressEnd() { progress_.End(); }
+  ProgressEnd(const ProgressEnd&) = delete;
+  ProgressEnd& operator=(const ProgressEnd&) = delete;
+
+ private:
+  SeriesProgress& progress_;
+};
 
 }  // namespace
 
@@ -56,7 +61,10 @@ void TGenThread::BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames
   gate_->Publish(Run{run, mode, seriesFrames});
 }
 
-void TGenThread::EndRun() { gate_->Publish(Run{}); }
+void TGenThread::EndRun() {
+  progress_.Stop();
+  gate_->Publish(Run{});
+}
 
 void TGenThread::PatternChanged() {
   // The worker purges and writes back to back at its own priority, where a
@@ -93,13 +101,17 @@ bool TGenThread::SendSeries(const Run& run) {
   if (outcome == Outcome::Over) return true;
   // Without the port's rate the line time is taken at the fastest rate.
   if (outcome != Outcome::Done) settings = platform::PortSettings{kBaudBase};
+  progress_.BeginSeries(static_cast<int>(frames), settings.baudRate);
+  const ProgressEnd progressEnd(progress_);
 
   Clock::time_point started;
+  // One write: the series reaches the driver without a seam, and the port
+  // layer counts what it has handed over as it goes, for the progress.
   const std::function<bool(std::stop_token)> steps[] = {
       [&](std::stop_token) { return api.purge(Port(), platform::kPurgeTxAbort | platform::kPurgeTxClear); },
       [&](std::stop_token stop) {
         started = Clock::now();
-        return api.write(Port(), Buffer.data(), frames, BytesWritten, stop);
+        return api.write(Port(), Buffer.data(), frames, progress_.Handing(started), stop);
       },
       [&](std::stop_token stop) { return serial::WaitTxEmpty(stop) == 1; },
       // The port is watched while the frames have their line time, so that an
@@ -115,11 +127,14 @@ bool TGenThread::SendSeries(const Run& run) {
     if (outcome == Outcome::Failed && step > 0) return Hand(events_.portFailed, run.id);
     // Ended by the close, which releases the worker next.
     if (outcome == Outcome::Ended) break;
+    if (step == std::size(steps) - 1) progress_.SeriesLeft();
   }
   return Hand(events_.seriesDone, run.id);
 }
 
 bool TGenThread::SendStream(const Run& run) {
+  progress_.BeginStream();
+  const ProgressEnd progressEnd(progress_);
   // Each (re)start reads the port anew: a Suspend may have come with a new
   // divisor or a new port, and its purge emptied the queue.
   for (;;) {

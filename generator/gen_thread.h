@@ -21,6 +21,7 @@
 #include <optional>
 #include <thread>
 
+#include "generator/series_progress.h"
 #include "generator/worker_control.h"
 #include "generator/worker_gate.h"
 #include "platform/port_api.h"
@@ -54,10 +55,21 @@ class TGenThread final : public WorkerControl {
   void Suspend() override;
   void Resume() override;
   void BeginRun(std::uint64_t run, std::int32_t mode, int seriesFrames) override;
+  // Also fixes the progress where the line is, before Stop purges.
   void EndRun() override;
   // Main thread. With a deep stream running: has the worker discard its
   // queue and queue the new pattern in its place, and waits until it has.
   void PatternChanged() override;
+
+  // How far the series or stream now going has got; any thread may read it.
+  const SeriesProgress& progress() const { return progress_; }
+
+  // Stop purges the output: a series hands over only once its frames have
+  // had their time on the line, as the rate gives it, and this much more, for
+  // a driver that reports an empty transmitter early (a pseudo-terminal
+  // passes bytes to its far end from a kernel worker, and a USB adapter
+  // still holds what its own buffer took).
+  static constexpr std::chrono::milliseconds kSettle{5};
 
   static constexpr std::size_t kBufferSize = 10000;
   static_assert(kBufferSize >= kMaxSeries);
@@ -90,6 +102,7 @@ class TGenThread final : public WorkerControl {
   PostToMain post_;
   WorkerEvents events_;
   std::shared_ptr<WorkerGate> gate_;
+  SeriesProgress progress_;
   std::array<std::uint8_t, kBufferSize> Buffer{};
   std::uint32_t BytesWritten = 0;
   std::thread thread_;  // last: starts once everything above is ready

@@ -8,6 +8,7 @@
 // Every operation returns true on success and false on failure. None throws,
 // prints or shows anything.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <stop_token>
@@ -101,10 +102,19 @@ class PortApi {
   // kPurgeTxAbort and/or kPurgeTxClear.
   virtual bool purge(Handle h, unsigned flags) = 0;
   // Blocks until all `count` bytes have been handed to the port, or `stop`,
-  // a purge with kPurgeTxAbort or the close ends the write; `written` counts
-  // what was handed over. False when it did not hand over all of them.
+  // a purge with kPurgeTxAbort or the close ends the write. `written` counts
+  // what has been handed over, from 0, as the write goes: another thread may
+  // follow a long write through it. False when it did not hand over all of them.
   virtual bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t& written, std::stop_token stop) = 0;
+                     std::atomic<std::uint32_t>& written, std::stop_token stop) = 0;
+  // The same, for a caller that only wants the count once the write is over.
+  bool write(Handle h, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written,
+             std::stop_token stop) {
+    std::atomic<std::uint32_t> progress{0};
+    const bool ok = write(h, data, count, progress, std::move(stop));
+    written = progress.load();
+    return ok;
+  }
   // Blocks until `until` while watching the port: true then; false at once
   // when the port hangs up or fails, or when `stop`, a purge with
   // kPurgeTxAbort or the close ends the watch.

@@ -376,17 +376,19 @@ bool PosixPorts::purge(Handle h, unsigned flags) {
 }
 
 bool PosixPorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                       std::uint32_t& written, std::stop_token stop) {
-  written = 0;
+                       std::atomic<std::uint32_t>& written, std::stop_token stop) {
+  written.store(0);
   Call call(*this, h, std::move(stop));
   if (!call) return false;
   if (count != 0 && data == nullptr) return false;
   Entry& e = call.entry();
-  while (written < count) {
+  std::uint32_t done = 0;
+  while (done < count) {
     if (ended(call)) return false;
-    const ssize_t n = ::write(e.fd, data + written, count - written);
+    const ssize_t n = ::write(e.fd, data + done, count - done);
     if (n > 0) {
-      written += static_cast<std::uint32_t>(n);
+      done += static_cast<std::uint32_t>(n);
+      written.store(done);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -9,11 +9,14 @@
 
 #include "settings/divisor_editor.h"
 #include "tests/support/case_name.h"
+#include "tests/support/readout_cases.h"
 
 namespace talmir::settings {
 namespace {
 
 using talmir::testsupport::PrintTo;
+using talmir::testsupport::ReadoutCase;
+using talmir::testsupport::kReadoutCases;
 
 struct PulseCase {
   const char* name;
@@ -53,14 +56,6 @@ TEST(Pulses, EveryPatternMatchesTheLineItDraws) {
   }
 }
 
-struct ReadoutCase {
-  const char* name;
-  int divisor;
-  int pulses;
-  const char* separator;
-  const char* text;
-};
-
 class Readout : public testing::TestWithParam<ReadoutCase> {};
 
 TEST_P(Readout, ShowsFrequencyAndPeriodRoundedHalfUp) {
@@ -68,20 +63,7 @@ TEST_P(Readout, ShowsFrequencyAndPeriodRoundedHalfUp) {
   EXPECT_EQ(ReadoutText(c.divisor, c.pulses, c.separator), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Readout,
-    testing::Values(
-        ReadoutCase{"StartUp", 1, 5, ".", "57600.000 Гц / 0.087 мс"},
-        ReadoutCase{"StartUpComma", 1, 5, ",", "57600,000 Гц / 0,087 мс"},
-        ReadoutCase{"Divisor12", 12, 5, ".", "4800.000 Гц / 1.042 мс"},
-        ReadoutCase{"Divisor7", 7, 5, ".", "8228.571 Гц / 0.608 мс"},
-        ReadoutCase{"Divisor1000Pulses2", 1000, 2, ".", "23.040 Гц / 86.806 мс"},
-        ReadoutCase{"Divisor65535Pulses1", 65535, 1, ".", "0.176 Гц / 5688.802 мс"},
-        ReadoutCase{"PeriodHalfDivisor18", 18, 1, ".", "640.000 Гц / 1.563 мс"},
-        ReadoutCase{"FrequencyHalfDivisor4096", 4096, 1, ".", "2.813 Гц / 355.556 мс"},
-        ReadoutCase{"Toggled54AtDivisor1", 1, 4, ".", "46080.000 Гц / 0.087 мс"},
-        ReadoutCase{"LongSeparator", 2, 1, "::", "5760::000 Гц / 0::174 мс"}),
-    talmir::testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Readout, testing::ValuesIn(kReadoutCases), talmir::testsupport::CaseName());
 
 TEST(Readout, PutsTheGivenUnitTextsAfterTheNumbers) {
   EXPECT_EQ(ReadoutText(1, 5, ".", {" Hz / ", " ms"}), "57600.000 Hz / 0.087 ms");

@@ -227,9 +227,9 @@ bool FakePorts::purge(Handle h, unsigned flags) {
 }
 
 bool FakePorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t& written, std::stop_token stop) {
+                      std::atomic<std::uint32_t>& written, std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  written = 0;
+  written.store(0);
   Port* port = find(h, "write " + std::to_string(count));
   if (!port || port->device.failWrites || stop.stop_requested()) return false;
   if (port->device.blockWrites) {
@@ -243,7 +243,7 @@ bool FakePorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
     if (!released || port->aborts != aborts || stop.stop_requested()) return false;
   }
   port->bytes.insert(port->bytes.end(), data, data + count);
-  written = count;
+  written.store(count);
   return true;
 }
 

@@ -77,6 +77,7 @@ class FakePorts final : public platform::PortApi {
   bool waitForBlockedWrite(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   using PortApi::open;
+  using PortApi::write;
   Handle open(const std::string& name, int& error) override;
   bool close(Handle h) override;
   bool getSettings(Handle h, PortSettings& out) override;
@@ -86,7 +87,7 @@ class FakePorts final : public platform::PortApi {
   bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
-             std::uint32_t& written, std::stop_token stop) override;
+             std::atomic<std::uint32_t>& written, std::stop_token stop) override;
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;

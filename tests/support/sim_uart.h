@@ -84,6 +84,7 @@ class SimUart final : public platform::PortApi {
   static int lastError();
 
   using PortApi::open;
+  using PortApi::write;
   platform::Handle open(const std::string& name, int& error) override;
   bool close(platform::Handle h) override;
   bool getSettings(platform::Handle h, platform::PortSettings& out) override;
@@ -100,7 +101,7 @@ class SimUart final : public platform::PortApi {
   // driver counts fewer bytes than the profile's wake-up mark (as poll and a
   // blocking write on a tty do) and hands over more.
   bool write(platform::Handle h, const std::uint8_t* data, std::uint32_t count,
-             std::uint32_t& written, std::stop_token stop) override;
+             std::atomic<std::uint32_t>& written, std::stop_token stop) override;
   bool watch(platform::Handle h, Clock::time_point until, std::stop_token stop) override;
   // EBUSY while an earlier byte waits.
   bool transmitChar(platform::Handle h, std::uint8_t byte) override;

@@ -69,8 +69,8 @@ class SimUart::BlockingCall {
 };
 
 bool SimUart::write(Handle h, const std::uint8_t* data, std::uint32_t count,
-                    std::uint32_t& written, std::stop_token stop) {
-  written = 0;
+                    std::atomic<std::uint32_t>& written, std::stop_token stop) {
+  written.store(0);
   StopWake wake(stop, Waker{this});
   std::unique_lock lock(mutex_);
   Port* port = usable(h, "write", logCalls_ ? std::to_string(count) : std::string());
@@ -79,10 +79,12 @@ bool SimUart::write(Handle h, const std::uint8_t* data, std::uint32_t count,
   BlockingCall call(*this, lock, *port, stop);
   SimLine& line = port->line;
   const std::uint32_t mark = port->profile.wakeBelow;
+  std::uint32_t done = 0;
   for (;;) {
     if (call.ended()) return false;
-    written += line.accept(SimClock::now(), data + written, count - written);
-    if (written == count) return true;
+    done += line.accept(SimClock::now(), data + done, count - done);
+    written.store(done);
+    if (done == count) return true;
     if (!call.waitUntil(
             [&line, mark](SimTime) { return line.room() > 0 && line.outQueue() < mark; },
             [&line, mark] { return line.writableAt(mark); }))

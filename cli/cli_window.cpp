@@ -1,0 +1,36 @@
+#include "cli/cli_window.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "cli/one_line.h"
+#include "generator/messages.h"
+
+namespace talmir::cli {
+
+CliWindow::CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err, ProgressLine& progress)
+    : command_(command), loop_(loop), err_(err), progress_(progress) {}
+
+std::string CliWindow::divisorText() const {
+  // The five digits the window's field holds.
+  char text[16];
+  std::snprintf(text, sizeof text, "%05d", command_.divisor);
+  return text;
+}
+
+void CliWindow::showError(std::string_view text, std::string_view, std::string_view detail) {
+  progress_.Clear();
+  err_ << "talmir-cli: " << command_.port << ": " << text;
+  if (!detail.empty()) err_ << ": " << OneLine(detail);
+  err_ << std::endl;
+  if (failure_ != kExitSent) return;
+  const bool stopped = text == generator::kPortWriteFailed || text == generator::kPortDoesNotSend;
+  failure_ = stopped ? kExitPortStopped : kExitPortRefused;
+}
+
+bool CliWindow::keepAlive(std::chrono::milliseconds period) {
+  loop_.RunUntil(MainLoop::Clock::now() + period);
+  return loop_.signal() == 0;
+}
+
+}  // namespace talmir::cli

@@ -1,0 +1,34 @@
+// talmir-cli: the generator from the command line (see --help).
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <variant>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+
+namespace {
+
+int Run(const talmir::cli::Command& command) {
+  using namespace talmir::cli;
+  if (const auto* send = std::get_if<SendCommand>(&command))
+    return RunSend(*send, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  if (const auto* readout = std::get_if<ReadoutCommand>(&command)) return RunReadout(*readout, std::cout);
+  return RunList(std::cout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const talmir::cli::Parsed parsed = talmir::cli::ParseCommandLine(argc, argv, std::cout, std::cerr);
+  if (!parsed.command) return parsed.exitCode;
+  try {
+    return Run(*parsed.command);
+  } catch (const std::exception& e) {
+    // Only the system can fail here (no eventfd, no thread): as a refusal.
+    std::cerr << "talmir-cli: " << e.what() << std::endl;
+    return talmir::cli::kExitPortRefused;
+  }
+}

@@ -1,0 +1,190 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <string_view>
+
+#include "cli/values.h"
+
+namespace talmir::cli {
+namespace {
+
+constexpr const char* kProgram = "talmir-cli";
+
+constexpr const char* kAbout =
+    "Turns a serial port into a pulse-pattern generator from the command line, as the Talmir window does:\n"
+    "8N1 frames of one data byte at 115200 / divisor baud, sent once, as a series of frames or as an\n"
+    "unbroken stream. Port names are COM1..COM16; TALMIR_PORTS, when set, maps them to devices\n"
+    "(TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices are numbered.";
+
+constexpr const char* kSendFooter =
+    "--port takes COM1..COM16; TALMIR_PORTS, when set, maps the names to devices\n"
+    "(TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices are numbered.\n"
+    "The frame: a start bit (low), data bits 0 to 7 (bit 0 first), a stop bit (high).\n"
+    "--bits gives the data bits in the order they are sent and the window draws them: bit 0 on the\n"
+    "left, so --bits 10000000 is --pattern 0x01 and --bits 10101010 is the default 0x55.\n"
+    "Defaults, as the window starts: --divisor 1 (115200 baud), --pattern 0x55, --dtr off, --rts off.\n"
+    "The port is opened for the run and closed at its end, as Stop does; the output it had not sent\n"
+    "then is discarded. Ctrl-C (SIGINT) or SIGTERM during a series or a stream is Stop.\n"
+    "On a terminal, a series or a stream shows its progress on standard error: frames on the line out\n"
+    "of the series, or the time of the stream, and the time left; --quiet leaves it out.\n"
+    "\n"
+    "Exit status: 0 sent; 1 the port would not open (\"Can`t open port\") or refused the rate\n"
+    "(\"Bad baud rate\"); 2 a mistake on the command line; 3 the port stopped sending (\"Port write\n"
+    "failed\", \"Port does not send\"); 130 ended by SIGINT, 143 by SIGTERM. Errors go to standard\n"
+    "error with the system's reason.\n"
+    "\n"
+    "Examples:\n"
+    "  talmir-cli send --port COM3 --baud 9600 --series 100\n"
+    "  talmir-cli send --port COM1 --divisor 384 --bits 11110000 --stream --seconds 2.5\n"
+    "  talmir-cli send --port COM2 --pattern 0x0F --dtr on --single\n";
+
+constexpr const char* kListFooter =
+    "Prints each port that opens as its name and, after a tab, the device behind it (with the USB\n"
+    "product name where there is one); then, under \"Not available:\", the devices that exist but\n"
+    "would not open, with the system's reason. Probing a port changes none of its settings.\n";
+
+constexpr const char* kReadoutFooter =
+    "Prints the window's read-out for the divisor and pattern: the pulse frequency (low pulses a\n"
+    "second with frames back to back) and the frame period, \"57600,000 Гц / 0,087 мс\" for the\n"
+    "defaults. The decimal separator is the locale's (LC_NUMERIC, LC_ALL, LANG); --c-locale gives '.'.\n";
+
+// A CLI11 check from one of the readers in values.h.
+// Its description stays empty: the option's type name says what it takes.
+template <typename T, typename... Bounds>
+CLI::Validator Rule(Read<T> (*read)(std::string_view, Bounds...), Bounds... bounds) {
+  return CLI::Validator([read, bounds...](std::string& text) { return read(text, bounds...).wrong; }, "");
+}
+
+// The value of a text its Rule has passed.
+template <typename T, typename... Bounds>
+T Value(Read<T> (*read)(std::string_view, Bounds...), const std::string& text, Bounds... bounds) {
+  return *read(text, bounds...).value;
+}
+
+// The divisor (or baud) and pattern (or bits) options that send and readout share.
+struct FrameTexts {
+  std::string divisor, baud, pattern, bits;
+
+  void Add(CLI::App& command) {
+    CLI::Option* divisorOption =
+        command.add_option("--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor")
+            ->type_name("N")
+            ->check(Rule(ReadNumber, 1, 65535));
+    command.add_option("--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
+        ->type_name("BAUD")
+        ->check(Rule(ReadBaud))
+        ->excludes(divisorOption);
+    CLI::Option* patternOption =
+        command.add_option("--pattern", pattern, "The data byte, 0x00 to 0xFF or 0 to 255")
+            ->type_name("BYTE")
+            ->check(Rule(ReadPattern));
+    command.add_option("--bits", bits, "The eight data bits, bit 0 (sent first) on the left: 10101010 is 0x55")
+        ->type_name("BITS")
+        ->check(Rule(ReadBits))
+        ->excludes(patternOption);
+  }
+  int Divisor(int fallback) const {
+    if (!baud.empty()) return Value(ReadBaud, baud);
+    return divisor.empty() ? fallback : Value(ReadNumber, divisor, 1, 65535);
+  }
+  std::uint8_t Pattern(std::uint8_t fallback) const {
+    if (!bits.empty()) return Value(ReadBits, bits);
+    return pattern.empty() ? fallback : Value(ReadPattern, pattern);
+  }
+};
+
+// One line, naming what is wrong.
+int Refuse(std::ostream& err, std::string_view what) {
+  err << kProgram << ": " << what << '\n';
+  return kExitUsage;
+}
+
+}  // namespace
+
+Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app(kAbout, kProgram);
+  app.set_version_flag("--version", std::string(kProgram) + " " + TALMIR_VERSION);
+  app.require_subcommand(1, 1);
+  app.footer("Run talmir-cli COMMAND --help for a command's options.\n");
+
+  CLI::App* list = app.add_subcommand("list", "List the ports and the devices that would not open");
+  list->footer(kListFooter);
+
+  CLI::App* send = app.add_subcommand("send", "Send one frame, a series or a stream");
+  SendCommand sending;
+  FrameTexts sendFrame;
+  std::string seriesText, secondsText, dtrText = "off", rtsText = "off";
+  send->add_option("--port", sending.port, "The port, COM1 to COM16")->required()
+      ->type_name("COMn")
+      ->check(Rule(ReadPortName));
+  sendFrame.Add(*send);
+  send->add_option("--dtr", dtrText, "Raise (on) or drop (off) DTR for the run; default off")
+      ->type_name("on|off")
+      ->check(Rule(ReadOnOff));
+  send->add_option("--rts", rtsText, "Raise (on) or drop (off) RTS for the run; default off")
+      ->type_name("on|off")
+      ->check(Rule(ReadOnOff));
+  CLI::Option* single = send->add_flag("--single")->description("Send one frame");
+  CLI::Option* series = send->add_option("--series", seriesText, "Send a series of N frames, 1 to 9999")
+                            ->type_name("N")
+                            ->check(Rule(ReadNumber, 1, 9999));
+  CLI::Option* stream = send->add_flag("--stream")->description("Send an unbroken stream until a signal, or --seconds");
+  send->add_option("--seconds", secondsText, "End the stream after S seconds (0.5, 10)")
+      ->type_name("S")
+      ->check(Rule(ReadSeconds))
+      ->needs(stream);
+  send->add_flag("--quiet,-q", sending.quiet, "Show no progress");
+  send->footer(kSendFooter);
+
+  CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
+  ReadoutCommand reading;
+  FrameTexts readoutFrame;
+  readoutFrame.Add(*readout);
+  readout->add_flag("--c-locale", reading.cLocale, "Use '.' as the decimal separator, whatever the locale");
+  readout->footer(kReadoutFooter);
+
+  // CLI11 would only say that a command is missing.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' && first != list->get_name() && first != send->get_name() &&
+      first != readout->get_name())
+    return {std::nullopt, Refuse(err, first + " is no command (list, send, readout)")};
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(e, out, err);
+      return {std::nullopt, kExitSent};
+    }
+    return {std::nullopt, Refuse(err, e.what())};
+  }
+
+  if (list->parsed()) return {ListCommand{}, kExitSent};
+  if (readout->parsed()) {
+    reading.divisor = readoutFrame.Divisor(reading.divisor);
+    reading.pattern = readoutFrame.Pattern(reading.pattern);
+    return {reading, kExitSent};
+  }
+
+  std::string modes;
+  for (const CLI::Option* mode : {single, series, stream}) {
+    if (mode->count() > 1) return {std::nullopt, Refuse(err, mode->get_name() + " is given twice")};
+    if (mode->count() == 1) modes += (modes.empty() ? "" : ", ") + mode->get_name();
+  }
+  if (modes.empty()) return {std::nullopt, Refuse(err, "give one mode: --single, --series N or --stream")};
+  if (modes.find(',') != std::string::npos) return {std::nullopt, Refuse(err, modes + ": give only one mode")};
+  if (single->count() == 1) sending.mode = SendCommand::Mode::Single;
+  if (series->count() == 1) {
+    sending.mode = SendCommand::Mode::Series;
+    sending.series = Value(ReadNumber, seriesText, 1, 9999);
+  }
+  if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
+  if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);
+  sending.divisor = sendFrame.Divisor(sending.divisor);
+  sending.pattern = sendFrame.Pattern(sending.pattern);
+  sending.dtr = Value(ReadOnOff, dtrText);
+  sending.rts = Value(ReadOnOff, rtsText);
+  return {sending, kExitSent};
+}
+
+}  // namespace talmir::cli

@@ -1,0 +1,58 @@
+#pragma once
+// The command line of talmir-cli: its three commands and their options, read
+// in full before anything else happens, so that a mistake in it touches no
+// port.
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "generator/gen_state.h"
+
+namespace talmir::cli {
+
+// Exit statuses.
+inline constexpr int kExitSent = 0;
+inline constexpr int kExitPortRefused = 1;  // the port would not open or take the rate
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitPortStopped = 3;  // the port stopped taking output
+inline constexpr int kExitSignalBase = 128;  // + the signal that ended the run
+
+struct ListCommand {};
+
+struct SendCommand {
+  enum class Mode { Single, Series, Stream };
+
+  std::string port;
+  // As the window starts: divisor 1, pattern 0x55, DTR and RTS dropped.
+  int divisor = 1;
+  std::uint8_t pattern = generator::kDefaultPattern;
+  bool dtr = false;
+  bool rts = false;
+  Mode mode = Mode::Single;
+  int series = 0;                                // frames, for Mode::Series
+  std::optional<std::chrono::nanoseconds> time;  // how long a stream runs; until a signal without
+  bool quiet = false;                            // no progress line
+};
+
+struct ReadoutCommand {
+  int divisor = 1;
+  std::uint8_t pattern = generator::kDefaultPattern;
+  bool cLocale = false;  // '.' whatever the locale says
+};
+
+using Command = std::variant<ListCommand, SendCommand, ReadoutCommand>;
+
+struct Parsed {
+  std::optional<Command> command;  // nothing when the parser has answered itself
+  int exitCode = kExitSent;        // the status to end with when it has
+};
+
+// Reads the arguments. --help and --version go to `out` (exit 0); a mistake
+// goes to `err` as one line naming the argument (exit 2).
+Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace talmir::cli

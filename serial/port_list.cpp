@@ -1,0 +1,27 @@
+#include "serial/port_list.h"
+
+#include "platform/port_api.h"
+#include "serial/port_error.h"
+
+namespace talmir::serial {
+
+PortList ListPorts() {
+  std::vector<std::string> names;
+  std::vector<RefusedPort> refused;
+  EnumPorts(names, refused);
+  return DescribePorts(names, refused);
+}
+
+PortList DescribePorts(const std::vector<std::string>& names, const std::vector<RefusedPort>& refused) {
+  PortList list;
+  for (const std::string& name : names) list.ports.push_back({name, platform::ports().describe(name)});
+  for (const RefusedPort& port : refused)
+    list.unavailable.push_back({port.name, platform::ports().describe(port.name), PortErrorText(port.error)});
+  return list;
+}
+
+std::string UnavailableText(const UnavailablePort& port) {
+  return port.name + " (" + port.device + "): " + port.reason;
+}
+
+}  // namespace talmir::serial

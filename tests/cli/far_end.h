@@ -1,0 +1,48 @@
+#pragma once
+// The far end of a line for a program run as a child process: the master of
+// a pseudo-terminal pair whose slave this process never opens (a process
+// that holds the slave is another program with the port open, which the
+// port layer leaves alone). A thread reads the master from the start, as a
+// line would take what is sent, whether or not the slave is open.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace talmir::clitest {
+
+class FarEnd {
+ public:
+  // Throws std::runtime_error when the system has no pseudo-terminal.
+  FarEnd();
+  ~FarEnd();
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
+  // "/dev/pts/N", for TALMIR_PORTS.
+  const std::string& slavePath() const { return slavePath_; }
+  // Everything received so far.
+  std::vector<std::uint8_t> received() const;
+  // Waits until `count` bytes have come; false when they have not within `limit`.
+  bool awaitBytes(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Closes the master: the line's far end goes away and the port hangs up.
+  void hangUp();
+
+ private:
+  void Read();
+
+  int master_ = -1;
+  std::string slavePath_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  std::vector<std::uint8_t> received_;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+}  // namespace talmir::clitest

@@ -1,0 +1,388 @@
+// talmir-cli run as a user runs it, on pseudo-terminals mapped as ports:
+// what reaches the line, what it says and how it ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/one_line.h"
+#include "platform/uucp_lock.h"
+#include "serial/port_error.h"
+#include "settings/divisor_editor.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/far_end.h"
+#include "tests/support/case_name.h"
+#include "tests/support/port_holder.h"
+#include "tests/support/readout_cases.h"
+
+namespace talmir::clitest {
+namespace {
+
+using testsupport::CaseName;
+using testsupport::PrintTo;
+using std::chrono::milliseconds;
+using Bytes = std::vector<std::uint8_t>;
+using Args = std::vector<std::string>;
+
+// Frames of ten bits that `baud` finishes in `time`.
+std::int64_t FramesIn(std::chrono::steady_clock::duration time, std::int64_t baud) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count() * baud / 10'000'000'000LL;
+}
+
+bool OneLineEndingInNewline(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
+}
+
+// COM1 stands for a far end that the test reads.
+class OnePort : public ::testing::Test {
+ protected:
+  std::map<std::string, std::string> Env() const { return {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}; }
+  CliResult Run(const Args& args) const { return RunCli(args, Env()); }
+  // The port has been let go: its lock file is gone.
+  bool PortFree() const {
+    return !std::filesystem::exists("/run/lock/" + platform::lockFileName(line.slavePath()));
+  }
+  // Nothing more arrives: a short wait for a byte that must not come.
+  bool NothingFollows(std::size_t received) const {
+    std::this_thread::sleep_for(milliseconds(200));
+    return line.received().size() == received;
+  }
+
+  FarEnd line;
+};
+
+// ---- What reaches the line -------------------------------------------------
+
+struct SendCase {
+  const char* name;
+  Args options;  // after "send --port COM1"
+  std::size_t frames;
+  std::uint8_t byte;
+};
+
+class Sends : public OnePort, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(Sends, PutsExactlyItsFramesOnTheLine) {
+  Args args{"send", "--port", "COM1"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  const CliResult result = Run(args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(line.awaitBytes(GetParam().frames));
+  EXPECT_EQ(line.received(), Bytes(GetParam().frames, GetParam().byte));
+  EXPECT_TRUE(NothingFollows(GetParam().frames));
+  EXPECT_TRUE(PortFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sends,
+    ::testing::Values(
+        // A newline: the raw port must not make two bytes of it.
+        SendCase{"Series100", {"--series", "100", "--pattern", "0x0A"}, 100, 0x0A},
+        SendCase{"SeriesAt9600FromBits", {"--baud", "9600", "--bits", "11110000", "--series", "20"}, 20, 0x0F},
+        SendCase{"SingleWithLinesRaised", {"--single", "--pattern", "195", "--dtr", "on", "--rts", "on"}, 1, 0xC3},
+        SendCase{"LongestSeriesDefaults", {"--series", "9999", "--quiet"}, 9999, 0x55}),
+    CaseName());
+
+TEST_F(OnePort, TimedStreamEndsByItself) {
+  const CliResult result =
+      Run({"send", "--port", "COM1", "--divisor", "00012", "--pattern", "0x33", "--stream", "--seconds", "0.5"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_GE(result.ran, milliseconds(500));
+  const Bytes received = line.received();
+  // At 9600 half a second is 480 frames; the paced stream runs a few ahead.
+  EXPECT_GT(received.size(), 100u);
+  EXPECT_LE(static_cast<std::int64_t>(received.size()), FramesIn(result.ran, 9600) + 16);
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](std::uint8_t b) { return b == 0x33; }));
+  EXPECT_TRUE(NothingFollows(received.size()));
+  EXPECT_TRUE(PortFree());
+}
+
+// ---- Signals are Stop ------------------------------------------------------
+
+struct SignalCase {
+  const char* name;
+  const char* mode;  // "--series 9999" or "--stream"
+  int signal;
+  int exitCode;
+};
+
+class Signalled : public OnePort, public ::testing::WithParamInterface<SignalCase> {};
+
+// At 300 baud the series would take 333 s: it ends at the signal, with what
+// Stop lets through (a pseudo-terminal has taken the whole series at once;
+// the stream, paced on the clock, only what the line had time for).
+TEST_P(Signalled, StopsAtOnceAndEndsWithTheSignalsStatus) {
+  Args args{"send", "--port", "COM1", "--divisor", "384", "--pattern", "0xF0"};
+  args.push_back(GetParam().mode);
+  if (args.back() == "--series") args.push_back("9999");
+  CliProcess program({args, Env(), false});
+  ASSERT_TRUE(line.awaitBytes(1));
+  const auto signalled = std::chrono::steady_clock::now();
+  program.Signal(GetParam().signal);
+  const CliResult result = program.Wait();
+  const auto toEnd = std::chrono::steady_clock::now() - signalled;
+  RecordProperty("ms_from_signal_to_exit",
+                 static_cast<int>(std::chrono::duration_cast<milliseconds>(toEnd).count()));
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  EXPECT_EQ(result.err, "");
+  // Far below the series' own 333 s: nothing waited for the line.
+  EXPECT_LT(toEnd, std::chrono::seconds(5));
+  const Bytes received = line.received();
+  EXPECT_LE(received.size(), 9999u);
+  if (std::string(GetParam().mode) == "--stream") {
+    EXPECT_LE(static_cast<std::int64_t>(received.size()), FramesIn(result.ran, 300) + 4);
+  }
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](std::uint8_t b) { return b == 0xF0; }));
+  EXPECT_TRUE(NothingFollows(received.size()));
+  EXPECT_TRUE(PortFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Signalled,
+                         ::testing::Values(SignalCase{"SeriesInterrupted", "--series", SIGINT, 130},
+                                           SignalCase{"StreamInterrupted", "--stream", SIGINT, 130},
+                                           SignalCase{"StreamTerminated", "--stream", SIGTERM, 143}),
+                         CaseName());
+
+// ---- Mistakes on the command line ------------------------------------------
+
+struct UsageCase {
+  const char* name;
+  Args args;
+  const char* named;  // what the message must name
+};
+
+class Refused : public OnePort, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Refused, NamesTheArgumentAndTouchesNoPort) {
+  const CliResult result = Run(GetParam().args);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(OneLineEndingInNewline(result.err)) << result.err;
+  EXPECT_NE(result.err.find(GetParam().named), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(NothingFollows(0));
+}
+
+const Args kSend{"send", "--port", "COM1"};
+Args Send(Args more) {
+  Args args = kSend;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "subcommand"},
+        UsageCase{"UnknownCommand", {"sned"}, "sned"},
+        UsageCase{"UnknownOption", Send({"--single", "--loud"}), "--loud"},
+        UsageCase{"NoPort", {"send", "--single"}, "--port"},
+        UsageCase{"PortBeyondSixteen", {"send", "--port", "COM17", "--single"}, "--port"},
+        UsageCase{"PortZero", {"send", "--port", "COM0", "--single"}, "--port"},
+        UsageCase{"PortLeadingZero", {"send", "--port", "COM01", "--single"}, "--port"},
+        UsageCase{"PortAsDevice", {"send", "--port", "/dev/ttyS0", "--single"}, "--port"},
+        UsageCase{"NoMode", Send({}), "--single"},
+        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single, --stream"},
+        UsageCase{"ModeTwice", Send({"--single", "--single"}), "--single"},
+        UsageCase{"SeriesTwice", Send({"--series", "5", "--series", "6"}), "--series"},
+        UsageCase{"SeriesLetters", Send({"--series", "ten"}), "--series"},
+        UsageCase{"SeriesZero", Send({"--series", "0"}), "--series"},
+        UsageCase{"SeriesAboveLongest", Send({"--series", "10000"}), "--series"},
+        UsageCase{"SeriesSigned", Send({"--series", "+5"}), "--series"},
+        UsageCase{"DivisorZero", Send({"--single", "--divisor", "0"}), "--divisor"},
+        UsageCase{"DivisorAboveRange", Send({"--single", "--divisor", "65536"}), "--divisor"},
+        UsageCase{"DivisorTrailingLetters", Send({"--single", "--divisor", "12x"}), "--divisor"},
+        UsageCase{"BaudNoDivisorGives", Send({"--single", "--baud", "9601"}), "--baud"},
+        UsageCase{"DivisorWithBaud", Send({"--single", "--divisor", "12", "--baud", "9600"}), "--baud"},
+        UsageCase{"PatternAboveByte", Send({"--single", "--pattern", "0x100"}), "--pattern"},
+        UsageCase{"BitsTooFew", Send({"--single", "--bits", "1010"}), "--bits"},
+        UsageCase{"BitsNotBinary", Send({"--single", "--bits", "1010101x"}), "--bits"},
+        UsageCase{"PatternWithBits", Send({"--single", "--pattern", "0x55", "--bits", "10101010"}), "--bits"},
+        UsageCase{"LineNeitherOnNorOff", Send({"--single", "--dtr", "yes"}), "--dtr"},
+        UsageCase{"SecondsWithoutStream", Send({"--series", "5", "--seconds", "1"}), "--seconds"},
+        UsageCase{"SecondsZero", Send({"--stream", "--seconds", "0"}), "--seconds"},
+        UsageCase{"SecondsLetters", Send({"--stream", "--seconds", "soon"}), "--seconds"},
+        UsageCase{"ReadoutDivisorLetters", {"readout", "--divisor", "one"}, "--divisor"}),
+    CaseName());
+
+TEST(Baud, NamesTheNearestDivisors) {
+  const CliResult result = RunCli({"send", "--port", "COM1", "--baud", "9601", "--single"}, {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("11 (10472.727 baud) and 12 (9600 baud)"), std::string::npos) << result.err;
+}
+
+// ---- Ports that refuse or stop ---------------------------------------------
+
+TEST_F(OnePort, UnmappedPortIsRefusedWithTheReason) {
+  const CliResult result = Run({"send", "--port", "COM2", "--single"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "talmir-cli: COM2: Can`t open port: No such file or directory\n");
+}
+
+TEST_F(OnePort, HeldPortIsRefusedWithTheReason) {
+  const testsupport::PortHolder holder(line.slavePath(), testsupport::PortHolder::Kind::PlainChild);
+  const CliResult result = Run({"send", "--port", "COM1", "--series", "10"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "talmir-cli: COM1: Can`t open port: " + cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  EXPECT_TRUE(line.received().empty());
+}
+
+TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
+  CliProcess program({{"send", "--port", "COM1", "--divisor", "12", "--stream"}, Env(), false});
+  ASSERT_TRUE(line.awaitBytes(10));
+  line.hangUp();
+  const CliResult result = program.Wait();
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.err, "talmir-cli: COM1: Port write failed\n");
+}
+
+// ---- Progress on a terminal --------------------------------------------------
+
+TEST_F(OnePort, SeriesShowsItsProgressOnATerminalAndErasesIt) {
+  // 1200 baud: 120 frames take a second.
+  CliProcess program({{"send", "--port", "COM1", "--divisor", "96", "--series", "120"}, Env(), true});
+  const CliResult result = program.Wait();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("\r\033[KCOM1: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("/120 frames on the line, "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" left"), std::string::npos) << result.err;
+  // Erased at the end: the last thing written takes the cursor back and clears.
+  EXPECT_TRUE(result.err.ends_with("\r\033[K")) << result.err;
+  EXPECT_TRUE(line.awaitBytes(120));
+}
+
+TEST_F(OnePort, QuietShowsNoProgress) {
+  CliProcess program({{"send", "--port", "COM1", "--divisor", "96", "--series", "60", "--quiet"}, Env(), true});
+  const CliResult result = program.Wait();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+}
+
+// ---- The port list ------------------------------------------------------------
+
+TEST(List, GivesThePortsTheirDevicesAndTheDevicesThatWouldNotOpen) {
+  FarEnd free;
+  FarEnd held;
+  const testsupport::PortHolder holder(held.slavePath(), testsupport::PortHolder::Kind::PlainChild);
+  const CliResult result = RunCli(
+      {"list"},
+      {{"TALMIR_PORTS", "COM2=" + held.slavePath() + ";COM4=" + free.slavePath() + ";COM6=/dev/no-such-device"}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "COM4\t" + free.slavePath() + "\nNot available:\nCOM2 (" + held.slavePath() +
+                            "): " + cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(List, NoPortIsAnEmptyList) {
+  const CliResult result = RunCli({"list"}, {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "");
+}
+
+// ---- The read-out -----------------------------------------------------------------
+
+// A pattern with `pulses` falling edges in its frame.
+std::string PatternWith(int pulses) {
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    if (settings::PulseCount(static_cast<std::uint8_t>(pattern)) == pulses) return std::to_string(pattern);
+  }
+  return {};
+}
+
+// A locale whose decimal separator is a comma, built for the test alone.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    dir_ = (std::filesystem::temp_directory_path() / "talmir-locale-XXXXXX").string();
+    if (::mkdtemp(dir_.data()) == nullptr) return;
+    const std::string build = "localedef -i ru_RU -f UTF-8 " + dir_ + "/ru_RU.UTF-8 >/dev/null 2>&1";
+    built_ = std::system(build.c_str()) == 0;
+  }
+  ~CommaLocale() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+  bool built() const { return built_; }
+  std::map<std::string, std::string> Env() const {
+    return {{"LOCPATH", dir_}, {"LC_ALL", ""}, {"LANG", "ru_RU.UTF-8"}, {"LC_NUMERIC", "ru_RU.UTF-8"}};
+  }
+
+ private:
+  std::string dir_;
+  bool built_ = false;
+};
+
+class ReadoutRows : public ::testing::TestWithParam<testsupport::ReadoutCase> {};
+
+// Each row of the window's read-out table whose separator a locale has: '.'
+// with --c-locale, ',' in a locale that has it.
+TEST_P(ReadoutRows, EqualTheWindowsText) {
+  const testsupport::ReadoutCase& row = GetParam();
+  Args args{"readout", "--divisor", std::to_string(row.divisor), "--pattern", PatternWith(row.pulses)};
+  std::map<std::string, std::string> env{{"LC_ALL", "C"}};
+  std::optional<CommaLocale> comma;
+  if (std::string(row.separator) == ".") args.push_back("--c-locale");
+  if (std::string(row.separator) == ",") {
+    comma.emplace();
+    ASSERT_TRUE(comma->built()) << "localedef could not build ru_RU.UTF-8";
+    env = comma->Env();
+  }
+  const CliResult result = RunCli(args, env);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(row.text) + "\n");
+}
+
+std::vector<testsupport::ReadoutCase> RowsWithALocalesSeparator() {
+  std::vector<testsupport::ReadoutCase> rows;
+  for (const testsupport::ReadoutCase& row : testsupport::kReadoutCases) {
+    const std::string separator = row.separator;
+    if (separator == "." || separator == ",") rows.push_back(row);
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ReadoutRows, ::testing::ValuesIn(RowsWithALocalesSeparator()), CaseName());
+
+TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
+  const CliResult result = RunCli({"readout", "--c-locale"});
+  EXPECT_EQ(result.out, "57600.000 Гц / 0.087 мс\n");
+  const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"});
+  EXPECT_EQ(bits.out, settings::ReadoutText(12, 2, ".") + "\n");
+}
+
+// ---- Help and version ---------------------------------------------------------------
+
+TEST(Help, VersionIsTheProjects) {
+  const CliResult result = RunCli({"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, std::string("talmir-cli ") + TALMIR_VERSION + "\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Help, SendHelpSaysTheBitOrderDefaultsAndExitStatus) {
+  const CliResult result = RunCli({"send", "--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* part : {"--port", "--divisor", "--baud", "--pattern", "--bits", "--dtr", "--rts", "--single",
+                           "--series", "--stream", "--seconds", "--quiet", "bit 0 on the", "--pattern 0x55",
+                           "Exit status", "TALMIR_PORTS"})
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace talmir::clitest
