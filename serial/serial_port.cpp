@@ -1,6 +1,6 @@
 #include "serial/serial_port.h"
 
-#include <cerrno>
+#include "serial/port_probe.h"
 
 namespace talmir::serial {
 
@@ -18,19 +18,10 @@ std::string openName;
 const std::string& OpenPortName() { return openName; }
 
 void EnumPorts(std::vector<std::string>& items, std::vector<RefusedPort>& refused) {
-  for (int n = 1; n <= 16; ++n) {
-    const std::string name = "COM" + std::to_string(n);
-    int error = 0;
-    PortHandle = ports().open(name, error);
-    if (PortHandle == kNoHandle) {
-      // A name that stands for no device, or for one that is not there, is
-      // simply absent; any other refusal is worth telling the user.
-      if (error != ENOENT && !ports().describe(name).empty()) refused.push_back({name, error});
-      continue;
-    }
-    items.push_back(name);
-    ClosePort();
-  }
+  // With no port open the list's probe tries every name, and looks at /proc
+  // for other openers once for all of them rather than once a port.
+  ClosePort();
+  ProbePorts(items, refused);
 }
 
 void EnumPorts(std::vector<std::string>& items) {

@@ -1,6 +1,6 @@
-// What a look at the ports costs: the start-up probe, which looks at /proc
-// for other openers once per port, and the probe of the port list as it
-// opens, which looks once for all of them, with and without a port open.
+// What a look at the ports costs: the start-up probe and the probe of the
+// port list as it opens, each looking at /proc for other openers once for all
+// the ports, the latter with and without a port open.
 // Sixteen pseudo-terminals stand for COM1..COM16.
 //
 //   talmir_bench_probe [rounds]   (default 50)
