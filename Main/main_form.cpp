@@ -10,7 +10,7 @@
 #include "Main/program.h"
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
-#include "serial/port_list.h"
+#include "serial/port_listing.h"
 #include "ui_main_form.h"
 
 namespace gen = talmir::generator;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Main/form_windows.h"
-#include "serial/port_list.h"
+#include "serial/port_listing.h"
 
 namespace Ui {
 class MainForm;
@@ -57,7 +57,7 @@ class TMainForm final : public QWidget {
   // The port list as `list` says, with the devices that would not open in
   // its tooltip; the selected port stays selected while it is listed, else
   // the first entry is.
-  void FillPortList(const talmir::serial::PortList& list);
+  void FillPortList(const talmir::serial::PortListing& list);
   // The ports probed again, the open one left alone, into the list.
   void RefreshPorts();
   // Devices came or went: an open port that went is dealt with, then the

@@ -7,11 +7,11 @@
 #include "Main/main_form.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
-#include "serial/port_list.h"
+#include "serial/port_listing.h"
 #include "serial/port_probe.h"
 #include "ui_main_form.h"
 
-void TMainForm::FillPortList(const talmir::serial::PortList& ports) {
+void TMainForm::FillPortList(const talmir::serial::PortListing& ports) {
   PortList* list = ui_->GenPort;
   const QString selected = list->currentText();
   {

@@ -22,15 +22,15 @@ struct UnavailablePort {
   std::string reason;  // PortErrorText of why it would not open
 };
 
-struct PortList {
+struct PortListing {
   std::vector<ListedPort> ports;  // in ascending order of their numbers
   std::vector<UnavailablePort> unavailable;
 };
 
 // Probes COM1..COM16 with EnumPorts; no port is open afterwards.
-PortList ListPorts();
+PortListing ListPorts();
 // The list for the result of a probe (EnumPorts or ProbePorts).
-PortList DescribePorts(const std::vector<std::string>& names, const std::vector<RefusedPort>& refused);
+PortListing DescribePorts(const std::vector<std::string>& names, const std::vector<RefusedPort>& refused);
 
 // "COM2 (/dev/pts/7): Device or resource busy." and the reason's hint on the
 // next line.

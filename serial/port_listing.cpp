@@ -1,19 +1,19 @@
-#include "serial/port_list.h"
+#include "serial/port_listing.h"
 
 #include "platform/port_api.h"
 #include "serial/port_error.h"
 
 namespace talmir::serial {
 
-PortList ListPorts() {
+PortListing ListPorts() {
   std::vector<std::string> names;
   std::vector<RefusedPort> refused;
   EnumPorts(names, refused);
   return DescribePorts(names, refused);
 }
 
-PortList DescribePorts(const std::vector<std::string>& names, const std::vector<RefusedPort>& refused) {
-  PortList list;
+PortListing DescribePorts(const std::vector<std::string>& names, const std::vector<RefusedPort>& refused) {
+  PortListing list;
   for (const std::string& name : names) list.ports.push_back({name, platform::ports().describe(name)});
   for (const RefusedPort& port : refused)
     list.unavailable.push_back({port.name, platform::ports().describe(port.name), PortErrorText(port.error)});

@@ -1,0 +1,82 @@
+// The port layer's rates: a 16550-class UART set by its own divisor latch,
+// and what the line of any other device carries (line_rate.h).
+#include <filesystem>
+#include <mutex>
+
+#include "platform/device_identity.h"
+#include "platform/posix_ports.h"
+
+namespace talmir::platform {
+
+namespace fs = std::filesystem;
+
+const DeviceIdentity& PosixPorts::identityOf(Entry& e) {
+  if (!e.identity) e.identity = identifyDevice(sysfsTty_, fs::path(e.device).filename());
+  return *e.identity;
+}
+
+PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings) {
+  if (!setByLatch(identityOf(e))) return Latch::Unavailable;
+  {
+    std::lock_guard lock(mutex_);
+    if (latchRefused_.count(e.device) != 0) return Latch::Unavailable;
+  }
+  if (!e.uartFound) {
+    UartInfo found;
+    if (uartIo_.read(e.fd, found) != 0) return Latch::Unavailable;
+    e.uartFound = found;
+    e.uartNow = found;
+  }
+  const std::uint32_t latch = exactLatch(e.uartFound->base, settings.divisor);
+  if (latch == 0) return Latch::Unavailable;
+
+  const UartInfo before = e.uartNow;
+  const std::uint32_t divisorBefore = e.divisor;
+  UartInfo custom = before;
+  custom.speed = UartInfo::Speed::Custom;
+  custom.customDivisor = latch;
+  if (!putUart(e, custom)) {
+    // Refused (or quietly ignored): the integer rate, now and from now on.
+    std::lock_guard lock(mutex_);
+    latchRefused_.insert(e.device);
+    return Latch::Unavailable;
+  }
+  PortSettings wire = settings;
+  wire.baudRate = kCustomSpeedRate;
+  wire.divisor = 0;
+  // From here the port counts as latched, so that a failure puts its record back.
+  e.divisor = settings.divisor;
+  if (term::writeSettings(e.fd, wire) == 0) return Latch::Set;
+  putUart(e, before);
+  e.divisor = divisorBefore;
+  return Latch::Failed;
+}
+
+bool PosixPorts::putUart(Entry& e, const UartInfo& info) {
+  UartInfo now;
+  const bool taken = uartIo_.write(e.fd, info) == 0 && uartIo_.read(e.fd, now) == 0 &&
+                     now.speed == info.speed && (info.speed != UartInfo::Speed::Custom ||
+                                                 now.customDivisor == info.customDivisor);
+  if (taken) {
+    e.uartNow = info;
+  } else {
+    uartIo_.write(e.fd, e.uartNow);
+  }
+  return taken;
+}
+
+LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
+  const std::string path = map_.device(name);
+  if (path.empty()) return {};
+  std::error_code ec;
+  const fs::path device = fs::canonical(path, ec);
+  if (ec) return {};
+  bool refused = false;
+  {
+    std::lock_guard lock(mutex_);
+    refused = latchRefused_.count(device.string()) != 0;
+  }
+  return lineRateOf(identifyDevice(sysfsTty_, device.filename()), refused, divisor);
+}
+
+}  // namespace talmir::platform
