@@ -101,7 +101,7 @@ bool TGenThread::SendSeries(const Run& run) {
   if (outcome == Outcome::Over) return true;
   // Without the port's rate the line time is taken at the fastest rate.
   if (outcome != Outcome::Done) settings = platform::PortSettings{kBaudBase};
-  progress_.BeginSeries(static_cast<int>(frames), settings.baudRate);
+  progress_.BeginSeries(static_cast<int>(frames), settings);
   const ProgressEnd progressEnd(progress_);
 
   Clock::time_point started;

@@ -9,18 +9,23 @@
 namespace talmir::generator {
 namespace {
 
-// Frames of ten bit cells that `baud` finishes in `time`.
-std::int64_t FramesIn(SeriesProgress::Clock::duration time, std::uint32_t baud) {
+// Frames of ten bit cells that a port with `line` finishes in `time`: at
+// exactly 115200 / divisor where it was set by divisor.
+std::int64_t FramesIn(SeriesProgress::Clock::duration time, const platform::PortSettings& line) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
-  return ns <= 0 ? 0 : ns * std::max<std::uint32_t>(baud, 1) / 10'000'000'000LL;
+  if (ns <= 0) return 0;
+  const long double baud = line.divisor != 0
+                               ? static_cast<long double>(platform::kDivisorBase) / line.divisor
+                               : static_cast<long double>(std::max<std::uint32_t>(line.baudRate, 1));
+  return static_cast<std::int64_t>(static_cast<long double>(ns) * baud / 1e10L);
 }
 
 }  // namespace
 
-void SeriesProgress::BeginSeries(int frames, std::uint32_t baud) {
+void SeriesProgress::BeginSeries(int frames, const platform::PortSettings& line) {
   const Lock lock(mutex_);
-  last_ = Reading{gmSeries, true, frames, 0, {}, LineTime(frames, baud)};
-  baud_ = baud;
+  last_ = Reading{gmSeries, true, frames, 0, {}, LineTime(frames, line)};
+  line_ = line;
   begun_ = false;
   left_ = false;
   shown_ = 0;
@@ -69,7 +74,7 @@ int SeriesProgress::SeriesOnLine(Clock::time_point now, bool askDriver) const {
   // queue by the time the queue is read, or is still in it.
   const std::uint32_t handed = handed_.load();
   std::int64_t bound = handed;
-  bound = std::min(bound, FramesIn(now - writeBegan_, baud_) - 1);
+  bound = std::min(bound, FramesIn(now - writeBegan_, line_) - 1);
   platform::PortStatus status;
   if (!platform::ports().status(serial::PortHandle.load(), status)) return shown_;
   if (status.queueReported) bound = std::min<std::int64_t>(bound, handed - std::min(status.outQueue, handed));
@@ -83,7 +88,7 @@ SeriesProgress::Reading SeriesProgress::ReadingAt(Clock::time_point now) const {
   reading.elapsed = begun_ ? now - writeBegan_ : Clock::duration::zero();
   if (reading.mode == gmSeries) {
     reading.onLine = shown_;
-    reading.left = LineTime(reading.frames - reading.onLine, baud_);
+    reading.left = LineTime(reading.frames - reading.onLine, line_);
   }
   return reading;
 }

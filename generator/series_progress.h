@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "generator/gen_state.h"
+#include "platform/port_api.h"
 
 namespace talmir::generator {
 
@@ -47,8 +48,8 @@ class SeriesProgress {
   Reading Read() const;
 
   // The worker, for the run it serves.
-  // A series of `frames` at `baud` bits per second begins; nothing handed over yet.
-  void BeginSeries(int frames, std::uint32_t baud);
+  // A series of `frames` begins on a port with `line`; nothing handed over yet.
+  void BeginSeries(int frames, const platform::PortSettings& line);
   // A stream begins: its first write comes now.
   void BeginStream();
   // The series' write begins at `at`; it counts what it hands over into the
@@ -74,7 +75,7 @@ class SeriesProgress {
 
   mutable std::mutex mutex_;
   Reading last_;                   // mode, frames, and once over everything else
-  std::uint32_t baud_ = 0;
+  platform::PortSettings line_;
   bool begun_ = false;             // the first write has begun
   Clock::time_point writeBegan_;
   bool left_ = false;              // the series' last frame has left
