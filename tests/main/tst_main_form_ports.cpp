@@ -13,6 +13,7 @@
 #include "generator/messages.h"
 #include "serial/serial_port.h"
 #include "tests/main/window_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -30,19 +31,10 @@ namespace {
 // A folder of its own for the links that stand for adapters.
 class LinkDir {
  public:
-  LinkDir() : path_((fs::temp_directory_path() / "talmir-links-XXXXXX").string()) {
-    if (::mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  }
-  ~LinkDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  LinkDir(const LinkDir&) = delete;
-  LinkDir& operator=(const LinkDir&) = delete;
-  std::string link(const std::string& name) const { return (fs::path(path_) / name).string(); }
+  std::string link(const std::string& name) const { return (dir_.path() / name).string(); }
 
  private:
-  std::string path_;
+  talmir::testsupport::TempDir dir_{"links"};
 };
 
 // COM3 stands for a pseudo-terminal; COM4 and COM5 for links, as

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/device_watch.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/pty_pair.h"
 
@@ -19,25 +20,9 @@ using talmir::platform::PortMap;
 using talmir::platform::WatchedNames;
 using talmir::testsupport::CaseName;
 using talmir::testsupport::PtyPair;
+using talmir::testsupport::TempDir;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() : path_((fs::temp_directory_path() / "talmir-watch-XXXXXX").string()) {
-    if (::mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Whether the watch's descriptor became readable within a short while.
 bool readable(const DeviceWatch& watch) {
@@ -60,7 +45,7 @@ class WatchedFolder : public testing::TestWithParam<ChangeCase> {
     fs::create_symlink(pty_.slavePath(), dir_.path() / "link");
     std::ofstream(dir_.path() / "ttyUSB0") << "";
   }
-  TempDir dir_;
+  TempDir dir_{"watch"};
   PtyPair pty_;
 };
 
@@ -105,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(DeviceWatch, FolderRemovedIsReported) {
-  TempDir dir;
+  TempDir dir("watch");
   const fs::path folder = dir.path() / "by-id";
   fs::create_directory(folder);
   DeviceWatch watch({{folder.string(), "", true}});
@@ -115,7 +100,7 @@ TEST(DeviceWatch, FolderRemovedIsReported) {
 }
 
 TEST(DeviceWatch, MissingFolderIsLeftOut) {
-  TempDir dir;
+  TempDir dir("watch");
   DeviceWatch watch({{(dir.path() / "serial" / "by-id").string(), "", true},
                      {dir.path().string(), "link", false}});
   fs::create_directories(dir.path() / "serial" / "by-id");
@@ -138,7 +123,7 @@ TEST(DeviceWatch, PseudoTerminalsNodeGoesWithItsFarEnd) {
 }
 
 TEST(PortDeviceNames, OfTheVariableAreEachPathAndWhereALinkLeads) {
-  TempDir dir;
+  TempDir dir("watch");
   PtyPair pty;
   const fs::path link = dir.path() / "usb-Adapter-if00-port0";
   fs::create_symlink(pty.slavePath(), link);

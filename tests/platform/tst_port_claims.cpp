@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/other_openers.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/ports_env.h"
@@ -30,28 +31,12 @@ using talmir::testsupport::PortHolder;
 using talmir::testsupport::PortsEnv;
 using talmir::testsupport::PtyPair;
 using talmir::testsupport::TermiosState;
+using talmir::testsupport::TempDir;
 
 namespace {
 
 using talmir::testsupport::PrintTo;
 
-class TempDir {
- public:
-  TempDir() : path_((fs::temp_directory_path() / "talmir-claims-XXXXXX").string()) {
-    if (::mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -103,7 +88,7 @@ struct RefusalCase {
 
 class OpenRefusal : public testing::TestWithParam<RefusalCase> {
  protected:
-  TempDir dir_;
+  TempDir dir_{"claims"};
   PtyPair pty_;
 };
 
@@ -262,7 +247,7 @@ TEST_F(OwnLock, ReplacesTheLockOfAProcessThatIsGone) {
 
 TEST(OwnLockName, IsThatOfTheDeviceBehindALink) {
   PtyPair pty;
-  TempDir dir;
+  TempDir dir("claims");
   const fs::path link = dir.path() / "usb-Adapter-if00-port0";
   fs::create_symlink(pty.slavePath(), link);
   PortsEnv env(mapItem("COM3", link.string()));
@@ -288,7 +273,7 @@ TEST_P(UnusableLockDir, DoesNotKeepThePortFromOpening) {
     GTEST_SKIP() << "root writes to a directory whatever its mode says";
   }
   PtyPair pty;
-  TempDir dir;
+  TempDir dir("claims");
   const fs::path lockDir = GetParam().make(dir.path());
   PosixPorts ports(PortMap::parse(mapItem("COM3", pty.slavePath())), lockDir.string());
   int error = 0;
@@ -327,7 +312,7 @@ class ProcScan : public testing::TestWithParam<ProcCase> {};
 
 TEST_P(ProcScan, FindsOtherProcessesByTheDeviceNotItsName) {
   PtyPair pty;
-  TempDir dir;
+  TempDir dir("claims");
   const fs::path alias = dir.path() / "alias";
   fs::create_symlink(pty.slavePath(), alias);
   const auto& row = GetParam();
