@@ -1,6 +1,7 @@
 // The progress of a series on the window, the port a pseudo-terminal at 9600
 // baud: shown while the series runs, its count rising and never ahead of the
-// line, gone when the series ends, and where the line stopped after Stop.
+// line, gone when the series ends, and where the line stopped after Stop;
+// on the simulated UART, still while flow control holds the line.
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include "tests/main/window_test_support.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sim_uart.h"
 
 namespace gen = talmir::generator;
 using talmir::testsupport::mapItem;
@@ -27,13 +29,21 @@ constexpr const char* kDivisor = "00012";
 constexpr int kFramesPerSecond = 960;
 constexpr int kSeries = 1000;
 
+// Shows the window, its ports as the installed layer has them, set for series
+// at 9600; false when it could not be shown.
+bool ShowForSeries(TMainForm& form) {
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return false;
+  form.controls().BaudEdit->setPositionsText(kDivisor);
+  return true;
+}
+
 // A shown window whose COM3 is a pseudo-terminal, set for series at 9600.
 struct SeriesForm {
-  SeriesForm() : env(mapItem("COM3", com3.slavePath())), window(std::make_unique<ProgramWindow>()) {
-    window->form.show();
-    exposed = QTest::qWaitForWindowExposed(&window->form);
-    ui().BaudEdit->setPositionsText(kDivisor);
-  }
+  SeriesForm()
+      : env(mapItem("COM3", com3.slavePath())),
+        window(std::make_unique<ProgramWindow>()),
+        exposed(ShowForSeries(window->form)) {}
   ~SeriesForm() { window.reset(); }
   const Ui::MainForm& ui() const { return window->form.controls(); }
   SeriesProgressBar* bar() const { return ui().SeriesProgress; }
@@ -72,6 +82,7 @@ class MainFormProgress : public QObject {
   void goesOnceTheSeriesHasEnded();
   void stoppedHalfWayShowsWhereItStopped();
   void nextSeriesStartsFromNothing();
+  void heldUartLineHoldsTheCount();
 };
 
 void MainFormProgress::countRisesNeverAheadOfTheLine() {
@@ -162,6 +173,31 @@ void MainFormProgress::nextSeriesStartsFromNothing() {
   const int count = series.bar()->value();
   QVERIFY2(count <= SeriesForm::framesBy(clock), qPrintable(QString::number(count)));
   QTest::mouseClick(series.ui().StopGenBtn, Qt::LeftButton);
+}
+
+// The driver's queue holds the count where the line is: the clock alone
+// would have it rise while nothing leaves.
+void MainFormProgress::heldUartLineHoldsTheCount() {
+  talmir::testsupport::SimUart uart;
+  const talmir::testsupport::ProgramState state{&uart};
+  QVERIFY(uart.addPort("COM3", talmir::testsupport::Profile::uart16550()));
+  ProgramWindow window;
+  QVERIFY(ShowForSeries(window.form));
+  const Ui::MainForm& ui = window.form.controls();
+  ui.SeriesEdit->setText(QString::number(kSeries));
+  QTest::mouseClick(ui.SeriesGenBtn, Qt::LeftButton);
+  QTRY_VERIFY(ui.SeriesProgress->isVisible() && ui.SeriesProgress->value() > 100);
+  uart.holdLine("COM3", true);
+  // The FIFO drains within its 16 frames, and the bar looks again.
+  QTest::qWait(static_cast<int>(SeriesProgressBar::kPollPeriod.count()) * 3);
+  const int held = ui.SeriesProgress->value();
+  QTest::qWait(static_cast<int>(SeriesProgressBar::kPollPeriod.count()) * 3);
+  QCOMPARE(ui.SeriesProgress->value(), held);
+  QVERIFY(held < kSeries);
+  QVERIFY2(static_cast<std::size_t>(held) <= uart.take("COM3").frames.size(), qPrintable(QString::number(held)));
+  uart.holdLine("COM3", false);
+  QTRY_VERIFY_WITH_TIMEOUT(ui.StopGenBtn->isChecked(), 20000);
+  QTRY_VERIFY(!ui.SeriesProgress->isVisible());
 }
 
 QTEST_MAIN(MainFormProgress)
