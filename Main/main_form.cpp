@@ -40,6 +40,7 @@ void TMainForm::attach(Program& program) {
   portWatch_ = std::make_unique<PortWatch>(
       talmir::platform::portDeviceNames(talmir::platform::PortMap::fromEnvironment()));
   SetupConnections();
+  ui_->SeriesProgress->setSource(program.progress());
   Deliver([this] { FormCreate(); });
 }
 
@@ -52,6 +53,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::FormClose() {
   if (program_ == nullptr) return;
+  ui_->SeriesProgress->release();
   Deliver([this] { program_->Freeze(); });
 }
 

@@ -80,7 +80,11 @@ void TMainForm::SetupConnections() {
     if (windows_->closeRequested()) close();
   });
   bind(ui_->ContGenBtn, &QAbstractButton::clicked, [&generation] { generation.ContGenBtnClick(); });
-  bind(ui_->SeriesGenBtn, &QAbstractButton::clicked, [&generation] { generation.SeriesGenBtnClick(); });
+  connect(ui_->SeriesGenBtn, &QAbstractButton::clicked, this, [this, &generation] {
+    Deliver([&generation] { generation.SeriesGenBtnClick(); });
+    // The series it started shows its progress.
+    ui_->SeriesProgress->follow();
+  });
   bind(ui_->StopGenBtn, &QAbstractButton::clicked, [&generation] { generation.StopGenBtnClick(); });
   bind(ui_->DTRCheckBox, &QAbstractButton::clicked, [&generation] { generation.DTRCheckBoxClick(); });
   bind(ui_->RTSCheckBox, &QAbstractButton::clicked, [&generation] { generation.RTSCheckBoxClick(); });

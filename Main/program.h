@@ -38,6 +38,8 @@ class Program {
   talmir::generator::GenerationControl& generation() { return generation_; }
   talmir::settings::DivisorEditor& divisor() { return divisor_; }
   talmir::settings::PatternEditor& pattern() { return pattern_; }
+  // How far the series or stream now going has got on the line.
+  const talmir::generator::SeriesProgress& progress() const { return worker_->progress(); }
 
   // The window's close: Stop, then the worker is held for good and makes no
   // further port call. A second call does nothing.

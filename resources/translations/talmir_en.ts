@@ -87,6 +87,19 @@
     </message>
 </context>
 <context>
+    <name>SeriesProgressBar</name>
+    <message>
+        <source>Серия остановлена: %1 из %2 кадров на линии</source>
+        <translation>Series stopped: %1 of %2 frames on the line</translation>
+    </message>
+    <message>
+        <source>Кадров на линии: %1 из %2
+Осталось: %3</source>
+        <translation>Frames on the line: %1 of %2
+Time left: %3</translation>
+    </message>
+</context>
+<context>
     <name>TMainForm</name>
     <message>
         <source>Недоступны:</source>

@@ -15,6 +15,7 @@
 #include "Main/glyph_list.h"
 #include "Main/main_form.h"
 #include "Main/ruler_label.h"
+#include "Main/series_progress_bar.h"
 #include "Main/translation.h"
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
@@ -30,6 +31,7 @@ class MainFormLayout : public QObject {
   void controlPlacedAsLaidOut_data();
   void controlPlacedAsLaidOut();
   void windowIsAFixedDialog();
+  void progressBarTakesNoControlsSpace();
   void startsWithStopPressedAndDefaults();
   void cellsShowTheDefaultPatternGlyphs();
   void glyphsHaveTheirLinePixels_data();
@@ -148,6 +150,29 @@ void MainFormLayout::windowIsAFixedDialog() {
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+// The series' progress lies in the corner under the mode buttons, which no
+// control uses, and is hidden until a series runs.
+void MainFormLayout::progressBarTakesNoControlsSpace() {
+  FakePortsInstalled state;
+  ProgramWindow window;
+  TMainForm& form = window.form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const SeriesProgressBar* bar = form.controls().SeriesProgress;
+  QCOMPARE(bar->parentWidget(), &form);
+  QCOMPARE(bar->geometry(), QRect(262, 172, 87, 13));
+  QVERIFY(form.rect().contains(bar->geometry()));
+  QVERIFY(!bar->isVisible());
+  for (const QWidget* control : form.findChildren<QWidget*>()) {
+    // Not the list's drop-down and the like: they are windows of their own.
+    if (control == bar || bar->isAncestorOf(control) || control->window() != &form) continue;
+    const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+    QVERIFY2(!place.intersects(bar->geometry()), control->metaObject()->className());
+  }
+  // The longest count fits, with room for the frame.
+  QVERIFY(QFontMetrics(bar->font()).horizontalAdvance(QStringLiteral("9999 / 9999")) <= bar->width() - 8);
 }
 
 void MainFormLayout::startsWithStopPressedAndDefaults() {
