@@ -1,13 +1,10 @@
 #pragma once
-// The program's working parts, built and wired in one place: the worker,
-// generation control and the two editors. main owns it and gives it to the
-// window, which delivers its controls' events to the handlers here. The
-// worker lives exactly as long as this object.
+// The program's working parts, built and wired in one place: the generator
+// (the worker and generation control) and the two editors. main owns it and
+// gives it to the window, which delivers its controls' events to the
+// handlers here. The worker lives exactly as long as this object.
 
-#include <memory>
-
-#include "generator/gen_thread.h"
-#include "generator/generation_control.h"
+#include "generator/generator.h"
 #include "settings/divisor_editor.h"
 #include "settings/pattern_editor.h"
 
@@ -30,26 +27,24 @@ class Program {
   // after the form, so that it goes first.
   explicit Program(TMainForm& form);
   // Stops a running mode unless Freeze did, then releases the worker,
-  // promptly whatever it was doing.
-  ~Program();
+  // promptly whatever it was doing (the generator's own end).
+  ~Program() = default;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  talmir::generator::GenerationControl& generation() { return generation_; }
+  talmir::generator::GenerationControl& generation() { return generator_.control(); }
   talmir::settings::DivisorEditor& divisor() { return divisor_; }
   talmir::settings::PatternEditor& pattern() { return pattern_; }
   // How far the series or stream now going has got on the line.
-  const talmir::generator::SeriesProgress& progress() const { return worker_->progress(); }
+  const talmir::generator::SeriesProgress& progress() const { return generator_.progress(); }
 
   // The window's close: Stop, then the worker is held for good and makes no
   // further port call. A second call does nothing.
-  void Freeze();
-  bool frozen() const { return frozen_; }
+  void Freeze() { generator_.Freeze(); }
+  bool frozen() const { return generator_.frozen(); }
 
  private:
-  std::unique_ptr<talmir::generator::TGenThread> worker_;  // first: the handlers hold it
-  talmir::generator::GenerationControl generation_;
+  talmir::generator::Generator generator_;  // first: the editors hold its worker
   talmir::settings::DivisorEditor divisor_;
   talmir::settings::PatternEditor pattern_;
-  bool frozen_ = false;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/values.h"
+#include "generator/gen_state.h"
 
 namespace talmir::cli {
 namespace {
@@ -70,7 +71,7 @@ struct FrameTexts {
     CLI::Option* divisorOption =
         command.add_option("--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor")
             ->type_name("N")
-            ->check(Rule(ReadNumber, 1, 65535));
+            ->check(Rule(ReadNumber, 1, generator::kMaxDivisor));
     command.add_option("--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
         ->type_name("BAUD")
         ->check(Rule(ReadBaud))
@@ -86,7 +87,7 @@ struct FrameTexts {
   }
   int Divisor(int fallback) const {
     if (!baud.empty()) return Value(ReadBaud, baud);
-    return divisor.empty() ? fallback : Value(ReadNumber, divisor, 1, 65535);
+    return divisor.empty() ? fallback : Value(ReadNumber, divisor, 1, generator::kMaxDivisor);
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
@@ -128,7 +129,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   CLI::Option* single = send->add_flag("--single")->description("Send one frame");
   CLI::Option* series = send->add_option("--series", seriesText, "Send a series of N frames, 1 to 9999")
                             ->type_name("N")
-                            ->check(Rule(ReadNumber, 1, 9999));
+                            ->check(Rule(ReadNumber, 1, generator::kMaxSeries));
   CLI::Option* stream = send->add_flag("--stream")->description("Send an unbroken stream until a signal, or --seconds");
   send->add_option("--seconds", secondsText, "End the stream after S seconds (0.5, 10)")
       ->type_name("S")
@@ -176,7 +177,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   if (single->count() == 1) sending.mode = SendCommand::Mode::Single;
   if (series->count() == 1) {
     sending.mode = SendCommand::Mode::Series;
-    sending.series = Value(ReadNumber, seriesText, 1, 9999);
+    sending.series = Value(ReadNumber, seriesText, 1, generator::kMaxSeries);
   }
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
   if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);

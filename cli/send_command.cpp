@@ -8,7 +8,7 @@
 #include "cli/progress_line.h"
 #include "generator/gen_state.h"
 #include "generator/gen_thread.h"
-#include "generator/generation_control.h"
+#include "generator/generator.h"
 #include "generator/stream_pacer.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
@@ -23,29 +23,17 @@ using generator::GenMode;
 // short series is over before it would.
 constexpr std::chrono::milliseconds kProgressPeriod{100};
 
-// Generation control over the real worker, wired as the window's program
-// wires them. The loop comes first: the worker's thread must start with the
-// signals blocked.
+// The generator over the command line's window and main loop. The loop
+// comes first: the worker's thread must start with the signals blocked. Its
+// end is the window's close: Stop, then the worker is held and released.
 class Session {
  public:
   Session(const SendCommand& command, std::ostream& err, ProgressLine& progress)
-      : window(command, loop, err, progress),
-        worker(loop.poster(), generator::WorkerEvents{[this](std::uint64_t run) { generation.SeriesDone(run); },
-                                                      [this](std::uint64_t run) { generation.PortFailed(run); }}),
-        generation(window, worker) {}
-  // As the window's close: Stop, then the worker is held for good; its
-  // release follows.
-  ~Session() {
-    generation.StopGenBtnClick();
-    worker.Suspend();
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+      : window(command, loop, err, progress), core(window, loop.poster()) {}
 
   MainLoop loop;
   CliWindow window;
-  generator::TGenThread worker;
-  generator::GenerationControl generation;
+  generator::Generator core;
 };
 
 void Start(generator::GenerationControl& generation, SendCommand::Mode mode) {
@@ -73,7 +61,7 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
   ProgressLine line(err, progress && !command.quiet);
   Session session(command, err, line);
   generator::Pattern = command.pattern;
-  Start(session.generation, command.mode);
+  Start(session.core.control(), command.mode);
   const Clock::time_point started = Clock::now();
   // An untimed stream runs until a signal.
   const Clock::time_point end = command.time
@@ -82,17 +70,17 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
   while (GenMode.load() != generator::gmIdle) {
     session.loop.RunUntil(std::min(Clock::now() + kProgressPeriod, end));
     if (session.loop.signal() != 0 || Clock::now() >= end) {
-      session.generation.StopGenBtnClick();
+      session.core.control().StopGenBtnClick();
       break;
     }
     if (GenMode.load() != generator::gmIdle)
-      line.Show(ProgressText(command.port, session.worker.progress().Read(), command.time));
+      line.Show(ProgressText(command.port, session.core.progress().Read(), command.time));
   }
   line.Clear();
   // A frame that did not leave has been purged already.
-  const auto baud = static_cast<std::uint32_t>(generator::kBaudBase / command.divisor);
   const bool sent = session.window.failure() == kExitSent;
-  ClosePortLeftOpen(session.loop, sent ? started + generator::LineTime(1, baud) + generator::TGenThread::kSettle
+  // The port's own settings: exact where it was set by divisor.
+  ClosePortLeftOpen(session.loop, sent ? started + generator::LineTime(1, serial::PortDCB) + generator::TGenThread::kSettle
                                        : Clock::now());
   if (session.window.failure() != kExitSent) return session.window.failure();
   if (session.loop.signal() != 0) return kExitSignalBase + session.loop.signal();

@@ -10,7 +10,7 @@
 namespace talmir::cli {
 namespace {
 
-constexpr int kMaxDivisor = 65535;
+using generator::kMaxDivisor;
 constexpr int kMaxPort = 16;
 
 bool AllDigits(std::string_view text) {

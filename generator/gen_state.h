@@ -17,6 +17,8 @@ extern std::atomic<std::uint8_t> Pattern;
 
 inline constexpr std::uint8_t kDefaultPattern = 0x55;
 inline constexpr std::int32_t kBaudBase = 115200;
+// The divisor's bounds: the field holds 1..65535.
+inline constexpr std::int32_t kMaxDivisor = 65535;
 // The longest series: the worker's buffer holds that many frames.
 inline constexpr int kMaxSeries = 9999;
 

@@ -8,6 +8,12 @@ namespace {
 constexpr std::uint32_t kLatchMax = 0xFFFF;
 constexpr double kReach = 0.05;
 
+// The latch's base in whole bauds; 0 for a device set by no latch, or with a
+// fractional base (which no latch divides to 115200 / divisor exactly).
+std::uint32_t WholeBase(const DeviceIdentity& device) {
+  return setByLatch(device) && device.uartClock % 16 == 0 ? device.uartClock / 16 : 0;
+}
+
 }  // namespace
 
 std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor) {
@@ -16,24 +22,13 @@ std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor) {
   return latch <= kLatchMax ? static_cast<std::uint32_t>(latch) : 0;
 }
 
-namespace {
-
-// The UART's base in whole bauds; 0 when it has none, or a fractional one
-// (which no latch divides to 115200 / divisor exactly).
-std::uint32_t WholeBase(const DeviceIdentity& device) {
-  const double base = uartBase(device);
-  return base > 0 && device.uartClock % 16 == 0 ? device.uartClock / 16 : 0;
-}
-
-}  // namespace
-
 bool setByLatch(const DeviceIdentity& device) { return uartBase(device) > 0; }
 
 LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor) {
   LineRate rate;
   rate.device = std::string(familyName(device));
   if (divisor == 0) return rate;
-  const std::uint32_t latch = setByLatch(device) && !latchRefused ? exactLatch(WholeBase(device), divisor) : 0;
+  const std::uint32_t latch = latchRefused ? 0 : exactLatch(WholeBase(device), divisor);
   if (latch != 0) {
     // base / latch, which is 115200 / divisor to the last bit.
     rate.made = rateFromLatch(device, static_cast<std::uint16_t>(latch));

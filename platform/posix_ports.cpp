@@ -227,7 +227,7 @@ bool PosixPorts::setSettings(Handle h, const PortSettings& settings) {
   }
   const double wanted = settings.divisor != 0 ? static_cast<double>(kDivisorBase) / settings.divisor
                                               : static_cast<double>(settings.baudRate);
-  if (!withinReach(rateMade(identityOf(e), settings.baudRate), wanted)) return false;
+  if (!withinReach(rateMade(identityOf(e.device), settings.baudRate), wanted)) return false;
   PortSettings plain = settings;
   plain.divisor = 0;
   // Leaving the latch: the driver's record goes back as open found it, and
@@ -405,6 +405,11 @@ std::vector<int> PosixPorts::probe(const std::vector<std::string>& names) {
   {
     std::lock_guard lock(mapMutex_);
     if (map_.followsSystem()) map_.follow(serialDevicePaths(sysfsTty_));
+  }
+  {
+    // Devices may have come or gone behind the paths: they are read anew.
+    std::lock_guard lock(mutex_);
+    identities_.clear();
   }
   // A program that opens a port between this look and the probe's open is
   // missed, as it would be a moment later; a real open looks again itself.

@@ -92,7 +92,6 @@ class PosixPorts final : public PortApi {
     int abortFd = -1;  // eventfd: wakes calls that poll when an abort, a stop or close comes
     bool pty = false;  // a pseudo-terminal's slave: no queue to count
     std::string device;  // the device's own path, links resolved
-    std::optional<DeviceIdentity> identity;  // read from sysfs when first needed
     // The UART driver's record as open found it, and as the layer left it;
     // none where the driver keeps none, or the device is no UART of ours.
     std::optional<UartInfo> uartFound;
@@ -129,7 +128,10 @@ class PosixPorts final : public PortApi {
   static void signalAbort(Entry& e);
   void release(Entry& e);
 
-  const DeviceIdentity& identityOf(Entry& e);
+  // What the device at `device` (links resolved) is, read from sysfs once
+  // until the next probe, which may find other devices behind the paths: a
+  // click that refreshes the read-out's note reads no sysfs file.
+  DeviceIdentity identityOf(const std::string& device);
   enum class Latch { Set, Unavailable, Failed };
   // Sets the port to 115200 / settings.divisor through the UART's latch.
   Latch setLatched(Entry& e, const PortSettings& settings);
@@ -144,6 +146,7 @@ class PosixPorts final : public PortApi {
   mutable std::mutex mutex_;
   // Devices whose driver refused its latch: they get the integer rate.
   std::set<std::string> latchRefused_;
+  std::map<std::string, DeviceIdentity> identities_;  // identityOf's, by device
   std::condition_variable released_;
   std::map<Handle, std::unique_ptr<Entry>> entries_;
   Handle nextHandle_ = 1;

@@ -10,13 +10,19 @@ namespace talmir::platform {
 
 namespace fs = std::filesystem;
 
-const DeviceIdentity& PosixPorts::identityOf(Entry& e) {
-  if (!e.identity) e.identity = identifyDevice(sysfsTty_, fs::path(e.device).filename());
-  return *e.identity;
+DeviceIdentity PosixPorts::identityOf(const std::string& device) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto known = identities_.find(device); known != identities_.end()) return known->second;
+  }
+  DeviceIdentity identity = identifyDevice(sysfsTty_, fs::path(device).filename());
+  std::lock_guard lock(mutex_);
+  identities_.emplace(device, identity);
+  return identity;
 }
 
 PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings) {
-  if (!setByLatch(identityOf(e))) return Latch::Unavailable;
+  if (!setByLatch(identityOf(e.device))) return Latch::Unavailable;
   {
     std::lock_guard lock(mutex_);
     if (latchRefused_.count(e.device) != 0) return Latch::Unavailable;
@@ -66,7 +72,7 @@ bool PosixPorts::putUart(Entry& e, const UartInfo& info) {
 }
 
 LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
-  const std::string path = map_.device(name);
+  const std::string path = devicePath(name);
   if (path.empty()) return {};
   std::error_code ec;
   const fs::path device = fs::canonical(path, ec);
@@ -76,7 +82,7 @@ LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
     std::lock_guard lock(mutex_);
     refused = latchRefused_.count(device.string()) != 0;
   }
-  return lineRateOf(identifyDevice(sysfsTty_, device.filename()), refused, divisor);
+  return lineRateOf(identityOf(device.string()), refused, divisor);
 }
 
 }  // namespace talmir::platform

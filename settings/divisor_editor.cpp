@@ -17,7 +17,7 @@ namespace {
 using generator::StrToInt;
 using generator::StrToIntDef;
 
-constexpr std::int32_t kMaxDivisor = 65535;
+using generator::kMaxDivisor;
 constexpr const char* kLowestText = "00001";
 constexpr const char* kHighestText = "65535";
 

@@ -10,16 +10,11 @@ LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int
   note.port = port;
   note.device = rate.device;
   const double wanted = static_cast<double>(platform::kDivisorBase) / divisor;
-  switch (rate.made.kind) {
-    case platform::MadeRate::Kind::Unknown:
-      note.kind = LineNote::Kind::Unknown;
-      return note;
-    case platform::MadeRate::Kind::Refused:
-      note.kind = LineNote::Kind::Refused;
-      note.marked = true;
-      return note;
-    case platform::MadeRate::Kind::Made: break;
+  if (rate.made.kind == platform::MadeRate::Kind::Unknown) {
+    note.kind = LineNote::Kind::Unknown;
+    return note;
   }
+  // A rate the device refuses, or makes too far off: the port refuses it too.
   if (!platform::withinReach(rate.made, wanted)) {
     note.kind = LineNote::Kind::Refused;
     note.marked = true;
