@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <stop_token>
 
+#include "tests/support/bounded_call.h"
 #include "tests/support/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -41,7 +41,7 @@ class PtyPort : public testing::Test {
   // Writes on another thread while this one reads, so writes larger than the
   // pty's buffer complete too.
   std::vector<std::uint8_t> sendAndReceive(Handle h, const std::vector<std::uint8_t>& bytes) {
-    auto sent = std::async(std::launch::async, [&] {
+    auto sent = talmir::testsupport::runBounded("sent", [&] {
       std::uint32_t written = 0;
       const bool ok =
           api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, {});
@@ -117,7 +117,7 @@ TEST_F(PtyPort, XoffFromTheFarEndDoesNotHoldTheOutput) {
   const auto bytes = allByteValues(128);  // more than the line holds at once
   const auto size = static_cast<std::uint32_t>(bytes.size());
   std::stop_source stop;
-  auto sent = std::async(std::launch::async, [&] {
+  auto sent = talmir::testsupport::runBounded("sent", [&] {
     std::uint32_t written = 0;
     return api.write(h, bytes.data(), size, written, stop.get_token()) && written == size;
   });

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <stop_token>
 #include <thread>
 
+#include "tests/support/bounded_call.h"
 #include "tests/support/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -90,7 +90,7 @@ struct WriteResult {
 
 TEST_P(BlockedCall, WriteOnAFullLineEndsPromptly) {
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x55);
-  auto result = std::async(std::launch::async, [&] {
+  auto result = talmir::testsupport::runBounded("result", [&] {
     std::uint32_t written = 0;
     const bool ok = api.write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
                               written, stop.get_token());
@@ -98,7 +98,7 @@ TEST_P(BlockedCall, WriteOnAFullLineEndsPromptly) {
   });
   ASSERT_TRUE(waitForCalls(1));
   end();
-  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(result.finished());
   const WriteResult r = result.get();
   EXPECT_FALSE(r.ok);
   EXPECT_LT(r.written, bytes.size());
@@ -124,23 +124,23 @@ TEST_P(BlockedCall, WriteOnAFullLineEndsPromptly) {
 
 TEST_P(BlockedCall, TransmitterWaitEndsPromptly) {
   ASSERT_TRUE(api.setEventMask(handle, kEventTxEmpty));
-  auto result = std::async(std::launch::async, [&] {
+  auto result = talmir::testsupport::runBounded("result", [&] {
     unsigned events = 0;
     return api.waitEvent(handle, events, stop.get_token());
   });
   ASSERT_TRUE(waitForCalls(1));
   end();
-  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(result.finished());
   EXPECT_FALSE(result.get());
 }
 
 TEST_P(BlockedCall, WatchEndsPromptly) {
-  auto result = std::async(std::launch::async, [&] {
+  auto result = talmir::testsupport::runBounded("result", [&] {
     return api.watch(handle, PortApi::Clock::now() + kFarFuture, stop.get_token());
   });
   ASSERT_TRUE(waitForCalls(1));
   end();
-  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(result.finished());
   EXPECT_FALSE(result.get());
 }
 
@@ -162,13 +162,13 @@ class OnePort : public testing::Test {
 TEST_F(OnePort, TransmitterWaitReturnsOnceTheFarEndHasTakenTheBytes) {
   const std::size_t filled = pty.fillBuffer();
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
-  auto result = std::async(std::launch::async, [&] {
+  auto result = talmir::testsupport::runBounded("result", [&] {
     unsigned events = 0;
     const bool ok = api.waitEvent(h, events, {});
     return ok && events == kEventTxEmpty;
   });
   EXPECT_EQ(pty.readMaster(filled).size(), filled);
-  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(result.finished());
   EXPECT_TRUE(result.get());
   api.close(h);
 }
@@ -178,19 +178,19 @@ TEST_F(OnePort, TransmitterWaitReturnsOnceTheFarEndHasTakenTheBytes) {
 TEST_F(OnePort, TransmitterWaitOneAbortEndsEveryCallInProgress) {
   pty.fillBuffer();
   ASSERT_TRUE(api.setEventMask(h, kEventTxEmpty));
-  auto waiter = std::async(std::launch::async, [&] {
+  auto waiter = talmir::testsupport::runBounded("waiter", [&] {
     unsigned events = 0;
     return api.waitEvent(h, events, {});
   });
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x33);
-  auto writer = std::async(std::launch::async, [&] {
+  auto writer = talmir::testsupport::runBounded("writer", [&] {
     std::uint32_t written = 0;
     return api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, {});
   });
   ASSERT_TRUE(waitForCalls(api, h, 2));
   ASSERT_TRUE(api.purge(h, kPurgeTxAbort));
-  ASSERT_EQ(waiter.wait_for(kDeadline), std::future_status::ready);
-  ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(waiter.finished());
+  ASSERT_TRUE(writer.finished());
   EXPECT_FALSE(waiter.get());
   EXPECT_FALSE(writer.get());
   api.close(h);
@@ -242,8 +242,8 @@ class PortCall : public testing::TestWithParam<BlockingCallCase> {
 TEST_P(PortCall, StoppedBeforeItBeginsFailsAtOnceAndSendsNothing) {
   std::stop_source stop;
   stop.request_stop();
-  auto result = std::async(std::launch::async, [&] { return GetParam().call(api, handle, stop.get_token()); });
-  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  auto result = talmir::testsupport::runBounded("result", [&] { return GetParam().call(api, handle, stop.get_token()); });
+  ASSERT_TRUE(result.finished());
   EXPECT_FALSE(result.get());
   EXPECT_TRUE(pty.readMaster(1, std::chrono::milliseconds(200)).empty());
 }
@@ -251,10 +251,10 @@ TEST_P(PortCall, StoppedBeforeItBeginsFailsAtOnceAndSendsNothing) {
 // The master closed: the call ends on its own, whatever it waits for.
 TEST_P(PortCall, HangUpEndsIt) {
   pty.fillBuffer();
-  auto result = std::async(std::launch::async, [&] { return GetParam().call(api, handle, {}); });
+  auto result = talmir::testsupport::runBounded("result", [&] { return GetParam().call(api, handle, {}); });
   ASSERT_TRUE(waitForCalls(api, handle, 1));
   pty.hangUp();
-  ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(result.finished());
   EXPECT_FALSE(result.get());
   // Once hung up, the next call does not wait either.
   EXPECT_FALSE(GetParam().call(api, handle, {}));
@@ -266,18 +266,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, PortCall, testing::ValuesIn(blockingCalls()), Ca
 // calls running.
 TEST_F(OnePort, StopEndsOnlyTheCallItWasGivenTo) {
   std::stop_source stopped;
-  auto endless = std::async(std::launch::async, [&] {
+  auto endless = talmir::testsupport::runBounded("endless", [&] {
     return api.watch(h, PortApi::Clock::now() + kFarFuture, stopped.get_token());
   });
   // Returns true at its time unless something ends it first.
-  auto timed = std::async(std::launch::async, [&] {
+  auto timed = talmir::testsupport::runBounded("timed", [&] {
     return api.watch(h, PortApi::Clock::now() + std::chrono::seconds(1), {});
   });
   ASSERT_TRUE(waitForCalls(api, h, 2));
   stopped.request_stop();
-  ASSERT_EQ(endless.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(endless.finished());
   EXPECT_FALSE(endless.get());
-  ASSERT_EQ(timed.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(timed.finished());
   EXPECT_TRUE(timed.get());
   api.close(h);
 }
@@ -298,14 +298,14 @@ TEST_F(OnePort, CloseOfAFullLineEndsTheWriteDropsTheOutputAndReturns) {
   const std::size_t filled = pty.fillBuffer();
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x66);
   std::uint32_t written = 0;
-  auto writer = std::async(std::launch::async, [&] {
+  auto writer = talmir::testsupport::runBounded("writer", [&] {
     return api.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written, {});
   });
   ASSERT_TRUE(waitForCalls(api, h, 1));
-  auto closed = std::async(std::launch::async, [&] { return api.close(h); });
-  ASSERT_EQ(closed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto closed = talmir::testsupport::runBounded("closed", [&] { return api.close(h); });
+  ASSERT_TRUE(closed.finishedWithin(std::chrono::seconds(5)));
   EXPECT_TRUE(closed.get());
-  ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_TRUE(writer.finished());
   EXPECT_FALSE(writer.get());
   // What had reached the master's read buffer stays; the rest is gone.
   const std::size_t queued = filled + written;

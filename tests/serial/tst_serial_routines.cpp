@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
 #include "serial/serial_port.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -248,19 +248,23 @@ TEST_F(OpenedPort, WaitTxEmptyReturnsOnceTheLineIsEmpty) {
   EXPECT_EQ(serial::WaitTxEmpty(), 1);
 }
 
+// The routine sets the event mask and then waits: two calls of the port
+// layer. An abort ends the calls running when it comes, so one that falls
+// between the two ends nothing, and a clear might empty the line before the
+// wait begins. The test therefore aborts, without clearing, until the wait
+// has ended: the line stays full, so nothing but an abort can end it, and it
+// must report that it did not see the line empty.
 TEST_F(OpenedPort, WaitTxEmptyIsEndedByAPurgeFromTheMainThread) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   const auto h = serial::PortHandle.load();
   com3.fillBuffer();
-  auto worker = std::async(std::launch::async, [] { return serial::WaitTxEmpty(); });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ports.ports().callsInProgress(h) == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::yield();
+  auto wait = testsupport::runBounded("WaitTxEmpty", [] { return serial::WaitTxEmpty(); });
+  const auto end = std::chrono::steady_clock::now() + testsupport::kCallDeadline;
+  while (!wait.finishedWithin(std::chrono::milliseconds(5)) && std::chrono::steady_clock::now() < end) {
+    ASSERT_TRUE(ports.ports().purge(h, platform::kPurgeTxAbort));
   }
-  ASSERT_EQ(ports.ports().callsInProgress(h), 1);
-  ASSERT_TRUE(ports.ports().purge(h, platform::kPurgeTxAbort | platform::kPurgeTxClear));
-  ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(worker.get(), 0);
+  ASSERT_TRUE(wait.finishedWithin(std::chrono::seconds(0)));
+  EXPECT_EQ(wait.get(), 0);
 }
 
 }  // namespace
