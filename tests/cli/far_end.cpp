@@ -58,6 +58,17 @@ std::vector<std::uint8_t> FarEnd::received() const {
   return received_;
 }
 
+std::vector<std::uint8_t> FarEnd::receivedOnceQuiet(std::chrono::milliseconds quiet,
+                                                    std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const std::size_t before = received_.size();
+    const bool more = arrived_.wait_for(lock, quiet, [&] { return received_.size() != before; });
+    if (!more || std::chrono::steady_clock::now() >= end) return received_;
+  }
+}
+
 bool FarEnd::awaitBytes(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(mutex_);
   return arrived_.wait_for(lock, limit, [&] { return received_.size() >= count; });

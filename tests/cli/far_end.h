@@ -28,6 +28,11 @@ class FarEnd {
   const std::string& slavePath() const { return slavePath_; }
   // Everything received so far.
   std::vector<std::uint8_t> received() const;
+  // Everything received once nothing more has come for `quiet`: after the
+  // program has ended, what it sent may still be on its way through the
+  // pseudo-terminal to this reader, above all on a loaded machine.
+  std::vector<std::uint8_t> receivedOnceQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                                              std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Waits until `count` bytes have come; false when they have not within `limit`.
   bool awaitBytes(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Closes the master: the line's far end goes away and the port hangs up.

@@ -101,7 +101,7 @@ TEST_F(OnePort, TimedStreamEndsByItself) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_GE(result.ran, milliseconds(500));
-  const Bytes received = line.received();
+  const Bytes received = line.receivedOnceQuiet();
   // At 9600 half a second is 480 frames; the paced stream runs a few ahead.
   EXPECT_GT(received.size(), 100u);
   EXPECT_LE(static_cast<std::int64_t>(received.size()), FramesIn(result.ran, 9600) + 16);
@@ -140,7 +140,7 @@ TEST_P(Signalled, StopsAtOnceAndEndsWithTheSignalsStatus) {
   EXPECT_EQ(result.err, "");
   // Far below the series' own 333 s: nothing waited for the line.
   EXPECT_LT(toEnd, std::chrono::seconds(5));
-  const Bytes received = line.received();
+  const Bytes received = line.receivedOnceQuiet();
   EXPECT_LE(received.size(), 9999u);
   if (std::string(GetParam().mode) == "--stream") {
     EXPECT_LE(static_cast<std::int64_t>(received.size()), FramesIn(result.ran, 300) + 4);
