@@ -59,7 +59,9 @@ void FormWindows::showError(std::string_view text, std::string_view caption, std
   // word of the window's.
   const QString shownCaption =
       caption == talmir::generator::kErrorCaption ? tr("Ошибка") : FromUtf8(caption);
-  ShowErrorBox(&form_, FromUtf8(text), shownCaption, FromUtf8(detail));
+  // The reason beneath says which port it is about.
+  const QString shownDetail = detail.empty() ? QString() : ui_.GenPort->currentText() + QStringLiteral(": ") + FromUtf8(detail);
+  ShowErrorBox(&form_, FromUtf8(text), shownCaption, shownDetail);
 }
 
 bool FormWindows::keepAlive(std::chrono::milliseconds period) {

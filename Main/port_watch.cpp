@@ -2,8 +2,8 @@
 
 #include <QSocketNotifier>
 
-PortWatch::PortWatch(const std::vector<talmir::platform::WatchedNames>& names, QObject* parent)
-    : QObject(parent), watch_(names) {
+PortWatch::PortWatch(talmir::platform::DeviceWatch::Names names, QObject* parent)
+    : QObject(parent), watch_(std::move(names)) {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   connect(&settle_, &QTimer::timeout, this, &PortWatch::changed);

@@ -16,8 +16,8 @@ class PortWatch final : public QObject {
   Q_OBJECT
 
  public:
-  // Watches `names` from now on (see platform/device_watch.h).
-  explicit PortWatch(const std::vector<talmir::platform::WatchedNames>& names, QObject* parent = nullptr);
+  // Watches what `names` gives from now on (see platform/device_watch.h).
+  explicit PortWatch(talmir::platform::DeviceWatch::Names names, QObject* parent = nullptr);
   ~PortWatch() override;
   PortWatch(const PortWatch&) = delete;
   PortWatch& operator=(const PortWatch&) = delete;

@@ -15,9 +15,14 @@ Language ChosenLanguage();
 // The translation of `language`, installed in the application while this
 // lives. Make it after the application and before the window, which takes
 // its texts as it is built. Throws when the program lacks the translation.
+// The port layer's reasons follow it while it lives; English afterwards, as
+// the command line has them.
 class Translation {
  public:
   explicit Translation(Language language);
+  ~Translation();
+  Translation(const Translation&) = delete;
+  Translation& operator=(const Translation&) = delete;
 
  private:
   QTranslator translator_;  // removes itself from the application when it goes

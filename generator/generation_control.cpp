@@ -51,7 +51,7 @@ bool GenerationControl::PreparePort() {
     return false;
   }
   if (serial::OpenPort(window_.portName()) == 0) {
-    window_.showError(kCantOpenPort, kErrorCaption, serial::PortErrorText(serial::OpenError));
+    window_.showError(kCantOpenPort, kErrorCaption, serial::ReasonText(serial::OpenRefusal));
     window_.pressModeButton(gmIdle);
     return false;
   }
@@ -144,7 +144,7 @@ void GenerationControl::GenPortChange() {
   std::string detail;
   if (serial::OpenPort(window_.portName()) == 0) {
     failure = kCantOpenPort;
-    detail = serial::PortErrorText(serial::OpenError);
+    detail = serial::ReasonText(serial::OpenRefusal);
   } else if (SetDivisorRate() == 0) {
     failure = kBadBaudRate;
   }

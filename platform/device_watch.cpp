@@ -41,9 +41,23 @@ std::vector<WatchedNames> portDeviceNames(const PortMap& map, const std::string&
 }
 
 DeviceWatch::DeviceWatch(const std::vector<WatchedNames>& names)
-    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-  if (fd_ < 0) return;
-  for (const WatchedNames& watched : names) {
+    : DeviceWatch(Names([names] { return names; })) {}
+
+DeviceWatch::DeviceWatch(Names names) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), names_(std::move(names)) {
+  if (fd_ >= 0) watchAll(names_());
+}
+
+void DeviceWatch::watchAll(const std::vector<WatchedNames>& names) {
+  byWatch_.clear();
+  for (WatchedNames watched : names) {
+    // A folder not there yet: its nearest parent that is, for the entry
+    // on the way to it.
+    fs::path folder(watched.folder);
+    std::error_code ec;
+    while (!fs::is_directory(folder, ec) && folder.has_relative_path() && folder.has_parent_path()) {
+      watched = {folder.parent_path().string(), folder.filename().string(), false};
+      folder = folder.parent_path();
+    }
     // The same folder twice gives the same watch.
     const int watch = ::inotify_add_watch(fd_, watched.folder.c_str(), kEvents);
     if (watch >= 0) byWatch_[watch].push_back(watched);
@@ -87,6 +101,8 @@ bool DeviceWatch::drain() {
       }
     }
   }
+  // Folders may have come, and links may lead elsewhere now.
+  if (changed) watchAll(names_());
   return changed;
 }
 

@@ -4,6 +4,7 @@
 // looks at its ports again only when something changed. No udev needed: the
 // kernel's devtmpfs and devpts report their nodes as any folder does.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,9 +31,16 @@ std::vector<WatchedNames> portDeviceNames(const PortMap& map, const std::string&
 
 class DeviceWatch {
  public:
-  // Watches the folders of `names` that exist now; a folder that does not
-  // is left out (/dev/serial/by-id exists only where udev runs).
+  using Names = std::function<std::vector<WatchedNames>()>;
+  // Watches the folders of `names`. A folder that does not exist yet is
+  // watched from the moment it appears (/dev/serial/by-id comes with the
+  // first USB adapter): its nearest existing parent is watched for it, and
+  // its coming is a change.
   explicit DeviceWatch(const std::vector<WatchedNames>& names);
+  // The same for what `names` gives now, and gives again after each change
+  // drain reports: a mapped link retargeted into another folder is followed
+  // there.
+  explicit DeviceWatch(Names names);
   ~DeviceWatch();
   DeviceWatch(const DeviceWatch&) = delete;
   DeviceWatch& operator=(const DeviceWatch&) = delete;
@@ -47,9 +55,12 @@ class DeviceWatch {
 
  private:
   bool matters(int watch, const char* name) const;
+  // Adds the watches for `names`, and for the parents of folders not there.
+  void watchAll(const std::vector<WatchedNames>& names);
 
   int fd_ = -1;
   std::map<int, std::vector<WatchedNames>> byWatch_;
+  Names names_;
 };
 
 }  // namespace talmir::platform

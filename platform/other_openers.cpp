@@ -2,7 +2,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace talmir::platform {
 namespace {
@@ -16,9 +22,9 @@ bool isPid(const char* name) {
 }
 
 // Calls `seen` with each character device that a descriptor listed in
-// `fdDir` has open, until it returns true; true then.
+// `fdDir` has open, and the process's pid, until it returns true; true then.
 template <typename Seen>
-bool eachDevice(const std::string& fdDir, Seen& seen) {
+bool eachDevice(const std::string& fdDir, pid_t pid, Seen& seen) {
   DIR* fds = ::opendir(fdDir.c_str());
   if (fds == nullptr) return false;  // gone meanwhile, or not ours to see
   bool found = false;
@@ -28,7 +34,7 @@ bool eachDevice(const std::string& fdDir, Seen& seen) {
     if (d->d_name[0] == '.') continue;
     struct stat st {};
     // The entries are links to what each descriptor has open; stat follows them.
-    found = ::fstatat(::dirfd(fds), d->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) && seen(st.st_rdev);
+    found = ::fstatat(::dirfd(fds), d->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) && seen(st.st_rdev, pid);
   }
   ::closedir(fds);
   return found;
@@ -46,7 +52,7 @@ bool eachDeviceElsewhere(const std::string& procDir, Seen seen) {
     const dirent* d = ::readdir(procs);
     if (d == nullptr) break;
     if (!isPid(d->d_name) || self == d->d_name) continue;
-    found = eachDevice(procDir + "/" + d->d_name + "/fd", seen);
+    found = eachDevice(procDir + "/" + d->d_name + "/fd", static_cast<pid_t>(std::strtol(d->d_name, nullptr, 10)), seen);
   }
   ::closedir(procs);
   return found;
@@ -54,17 +60,51 @@ bool eachDeviceElsewhere(const std::string& procDir, Seen seen) {
 
 }  // namespace
 
-bool openedElsewhere(dev_t rdev, const std::string& procDir) {
-  return eachDeviceElsewhere(procDir, [rdev](dev_t open) { return open == rdev; });
+bool openedElsewhere(dev_t rdev, const std::string& procDir) { return openerOf(rdev, procDir) != 0; }
+
+pid_t openerOf(dev_t rdev, const std::string& procDir) {
+  pid_t opener = 0;
+  eachDeviceElsewhere(procDir, [rdev, &opener](dev_t open, pid_t pid) {
+    if (open == rdev) opener = pid;
+    return open == rdev;
+  });
+  return opener;
 }
 
-std::set<dev_t> devicesOpenedElsewhere(const std::string& procDir) {
-  std::set<dev_t> devices;
-  eachDeviceElsewhere(procDir, [&devices](dev_t open) {
-    devices.insert(open);
+std::map<dev_t, pid_t> devicesOpenedElsewhere(const std::string& procDir) {
+  std::map<dev_t, pid_t> devices;
+  eachDeviceElsewhere(procDir, [&devices](dev_t open, pid_t pid) {
+    devices.emplace(open, pid);
     return false;
   });
   return devices;
+}
+
+std::string processName(pid_t pid, const std::string& procDir) {
+  std::ifstream in(procDir + "/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+pid_t flockHolder(dev_t dev, ino_t ino, const std::string& procLocks) {
+  // "1: FLOCK  ADVISORY  WRITE 1234 00:05:6 0 EOF": the file as major:minor
+  // of its file system, in hex, and its inode. A lock waiting for another
+  // ("1: -> FLOCK ...") holds nothing.
+  std::ifstream in(procLocks);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, file;
+    long pid = 0;
+    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> mode >> access >> pid >> file)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
+    if (makedev(major, minor) == dev && inode == ino) return static_cast<pid_t>(pid);
+  }
+  return 0;
 }
 
 }  // namespace talmir::platform

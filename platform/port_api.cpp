@@ -32,6 +32,19 @@ std::vector<int> PortApi::probe(const std::vector<std::string>& names) {
   return errors;
 }
 
+Handle PortApi::open(const std::string& name, PortRefusal& why) {
+  int error = 0;
+  const Handle h = open(name, error);
+  why = refusalOf(error);
+  return h;
+}
+
+std::vector<PortRefusal> PortApi::probeReasons(const std::vector<std::string>& names) {
+  std::vector<PortRefusal> reasons;
+  for (const int error : probe(names)) reasons.push_back(refusalOf(error));
+  return reasons;
+}
+
 bool PortApi::present(Handle) { return true; }
 
 PortApi& ports() {

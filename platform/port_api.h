@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/line_rate.h"
+#include "platform/port_refusal.h"
 
 namespace talmir::platform {
 
@@ -81,6 +82,9 @@ class PortApi {
     int error = 0;
     return open(name, error);
   }
+  // The same, with who holds the port where the layer knows it. This one
+  // knows only the errno.
+  virtual Handle open(const std::string& name, PortRefusal& why);
   // Releases the port: ends the calls still running on the handle, discards
   // the output not yet sent (so a line held by flow control cannot make the
   // close wait) and gives the device back the settings it had before open.
@@ -139,6 +143,9 @@ class PortApi {
   // devices that came or went. Leave out the ports open through this layer:
   // the probe would be refused by them. This one opens and closes each.
   virtual std::vector<int> probe(const std::vector<std::string>& names);
+  // The same, with who holds each port where the layer knows it. This one
+  // knows only the errnos.
+  virtual std::vector<PortRefusal> probeReasons(const std::vector<std::string>& names);
   // Whether the device `h` was opened on is still there: reachable by the
   // path its name stands for, and not hung up. A pseudo-terminal whose link
   // was removed still takes output, but the user's port is gone. This one

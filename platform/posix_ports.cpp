@@ -18,6 +18,7 @@
 
 #include "platform/other_openers.h"
 #include "platform/sysfs_scan.h"
+#include "platform/terminal_kind.h"
 
 namespace talmir::platform {
 namespace {
@@ -99,73 +100,154 @@ std::string PosixPorts::devicePath(const std::string& name) const {
 }
 
 Handle PosixPorts::open(const std::string& name, int& error) {
+  PortRefusal why;
+  const Handle h = open(name, why);
+  error = why.error;
+  return h;
+}
+
+Handle PosixPorts::open(const std::string& name, PortRefusal& why) {
   auto entry = std::make_unique<Entry>();
-  error = openDevice(devicePath(name), *entry);
-  if (error != 0) return kNoHandle;
+  why = openDevice(devicePath(name), *entry);
+  if (why.error != 0) return kNoHandle;
   std::lock_guard lock(mutex_);
   const Handle h = nextHandle_++;
   entries_.emplace(h, std::move(entry));
   return h;
 }
 
-int PosixPorts::openDevice(const std::string& path, Entry& e, const std::set<dev_t>* openers) {
-  if (path.empty()) return ENOENT;
-  e.path = path;
+PortRefusal PosixPorts::heldByProcess(pid_t pid) {
+  // Another part of this process: no other program to name.
+  if (pid == ::getpid()) return refusalOf(EBUSY);
+  return {EBUSY, Holder::Process, pid, processName(pid), {}};
+}
+
+PortRefusal PosixPorts::checkPath(const std::string& path, Checked& found) {
+  if (path.empty()) return refusalOf(ENOENT);
   // Lock files and other openers name the device itself, never a link to it.
   char device[PATH_MAX];
-  if (::realpath(path.c_str(), device) == nullptr) return errno;
-  struct stat st {};
-  if (::stat(device, &st) != 0) return errno;
-  if (!S_ISCHR(st.st_mode)) return ENOTTY;
+  if (::realpath(path.c_str(), device) == nullptr || ::stat(device, &found.node) != 0) {
+    // A path the user mapped is named, so that a typo in it shows; a
+    // system device that went is simply absent.
+    PortRefusal why = refusalOf(errno);
+    std::lock_guard lock(mapMutex_);
+    if (!map_.followsSystem()) why.path = path;
+    return why;
+  }
+  if (!S_ISCHR(found.node.st_mode)) return refusalOf(ENOTTY);
+  // Decided by the number alone: these are never opened, not even to look.
+  if (notASerialLine(found.node.st_rdev)) return {ENOTTY, Holder::NotSerial, 0, {}, path};
+  found.device = device;
+  return {};
+}
+
+PortRefusal PosixPorts::openDevice(const std::string& path, Entry& e, const Openers* openers) {
+  Checked found;
+  if (PortRefusal why = checkPath(path, found); why.error != 0) return why;
+  e.path = path;
+  const std::string& device = found.device;
+  struct stat st = found.node;
   // Before the device is opened: a program that announced it by a lock file
   // may not have opened it yet.
-  if (int err = e.lock.acquire(lockDir_, device)) return err;
+  if (PortRefusal why = e.lock.acquire(lockDir_, device); why.error != 0) return why;
+  if (beforeOpen_) beforeOpen_();
 
   int fd = -1;
   do {
-    fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // The checked path has no link in it: one put there since is not followed.
+    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   } while (fd < 0 && errno == EINTR);
+  const int openError = fd < 0 ? errno : 0;
+  {
+    std::lock_guard lock(mutex_);
+    ++deviceOpens_;
+    // Known from now on: a device that opened, or whose open told what is
+    // wrong with the device itself. One the user may not open is tried
+    // again, once the user may, as a new one.
+    if (fd >= 0 || openError == EIO || openError == ENXIO || openError == ENODEV) {
+      known_[device] = {st.st_rdev, openError};
+    }
+  }
   if (fd < 0) {
-    const int err = errno;
     e.lock.release();
-    return err;
+    return refusalOf(openError);
   }
   bool exclusive = false;
-  auto undo = [&](int err) {
+  auto undo = [&](PortRefusal why) {
     if (exclusive) term::setExclusive(fd, false);
     if (e.abortFd >= 0) ::close(e.abortFd);
     e.abortFd = -1;
     ::close(fd);
     e.lock.release();
-    return err;
+    return why;
+  };
+  const auto deviceFault = [&](int err) {
+    std::lock_guard lock(mutex_);
+    known_[device].deviceError = err;
+    return undo(refusalOf(err));
   };
 
   // Everything that can refuse the port comes before the first change to it.
-  if (::fstat(fd, &st) != 0) return undo(errno);
-  if (int err = term::save(fd, e.saved)) return undo(err);  // ENOTTY for a non-terminal
+  const dev_t checked = st.st_rdev;
+  if (::fstat(fd, &st) != 0) return undo(refusalOf(errno));
+  // The lock and the other openers were worked out for the device checked;
+  // the name must still stand for it, and the descriptor be on it.
+  struct stat named {};
+  if (st.st_rdev != checked || ::stat(path.c_str(), &named) != 0 || named.st_rdev != checked) {
+    return undo({EAGAIN, Holder::Changed, 0, {}, path});
+  }
+  if (int err = term::save(fd, e.saved)) return deviceFault(err);  // ENOTTY for a non-terminal
   // flock binds root too, which TIOCEXCL does not.
   int r = 0;
   do {
     r = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  if (r != 0) return undo(errno == EWOULDBLOCK ? EBUSY : errno);
+  if (r != 0) {
+    if (errno != EWOULDBLOCK) return undo(refusalOf(errno));
+    const pid_t holder = flockHolder(st.st_dev, st.st_ino);
+    return undo(holder != 0 ? heldByProcess(holder) : refusalOf(EBUSY));
+  }
   bool already = false;
-  if (int err = term::isExclusive(fd, already)) return undo(err);
+  if (int err = term::isExclusive(fd, already)) return undo(refusalOf(err));
   // Only root's open passes another program's TIOCEXCL; that program keeps it.
-  if (already) return undo(EBUSY);
-  if (int err = term::setExclusive(fd, true)) return undo(err);
+  if (already) return undo(refusalOf(EBUSY));
+  if (int err = term::setExclusive(fd, true)) return undo(refusalOf(err));
   exclusive = true;
   // Looked at once TIOCEXCL is on, so that nobody but root can open the
   // device between this look and our use of it.
-  const bool elsewhere = openers != nullptr ? openers->count(st.st_rdev) != 0 : openedElsewhere(st.st_rdev);
-  if (elsewhere) return undo(EBUSY);
+  pid_t opener = 0;
+  if (openers == nullptr) {
+    opener = openerOf(st.st_rdev);
+  } else if (const auto it = openers->find(st.st_rdev); it != openers->end()) {
+    opener = it->second;
+  }
+  if (opener != 0) return undo(heldByProcess(opener));
   e.abortFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (e.abortFd < 0) return undo(errno);
-  if (int err = term::makeRaw(fd, e.saved)) return undo(err);
+  if (e.abortFd < 0) return undo(refusalOf(errno));
+  if (int err = term::makeRaw(fd, e.saved)) return undo(refusalOf(err));
   e.fd = fd;
   e.pty = isPtySlave(st.st_rdev);
   e.device = device;
-  return 0;
+  return {};
+}
+
+std::optional<PortRefusal> PosixPorts::recheck(const std::string& path, const Openers& openers) {
+  Checked found;
+  // Refused on the path alone (missing, no device, not a serial line): an
+  // open would stop there as well, before it opened anything.
+  if (PortRefusal why = checkPath(path, found); why.error != 0) return why;
+  int deviceError = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = known_.find(found.device);
+    if (it == known_.end() || it->second.rdev != found.node.st_rdev) return std::nullopt;
+    deviceError = it->second.deviceError;
+  }
+  if (::access(found.device.c_str(), R_OK | W_OK) != 0) return refusalOf(errno);
+  if (PortRefusal lock = lockHolder(lockDir_, found.device); lock.error != 0) return lock;
+  if (const auto it = openers.find(found.node.st_rdev); it != openers.end()) return heldByProcess(it->second);
+  if (const pid_t holder = flockHolder(found.node.st_dev, found.node.st_ino)) return heldByProcess(holder);
+  return refusalOf(deviceError);
 }
 
 bool PosixPorts::close(Handle h) {
@@ -402,6 +484,12 @@ std::string PosixPorts::describe(const std::string& name) {
 }
 
 std::vector<int> PosixPorts::probe(const std::vector<std::string>& names) {
+  std::vector<int> errors;
+  for (const PortRefusal& why : probeReasons(names)) errors.push_back(why.error);
+  return errors;
+}
+
+std::vector<PortRefusal> PosixPorts::probeReasons(const std::vector<std::string>& names) {
   {
     std::lock_guard lock(mapMutex_);
     if (map_.followsSystem()) map_.follow(serialDevicePaths(sysfsTty_));
@@ -413,15 +501,20 @@ std::vector<int> PosixPorts::probe(const std::vector<std::string>& names) {
   }
   // A program that opens a port between this look and the probe's open is
   // missed, as it would be a moment later; a real open looks again itself.
-  const std::set<dev_t> openers = devicesOpenedElsewhere();
-  std::vector<int> errors;
+  const Openers openers = devicesOpenedElsewhere();
+  std::vector<PortRefusal> reasons;
   for (const std::string& name : names) {
+    const std::string path = devicePath(name);
+    if (std::optional<PortRefusal> known = recheck(path, openers)) {
+      reasons.push_back(std::move(*known));
+      continue;
+    }
     Entry e;
-    const int error = openDevice(devicePath(name), e, &openers);
-    if (error == 0) release(e);
-    errors.push_back(error);
+    PortRefusal why = openDevice(path, e, &openers);
+    if (why.error == 0) release(e);
+    reasons.push_back(std::move(why));
   }
-  return errors;
+  return reasons;
 }
 
 bool PosixPorts::present(Handle h) {
@@ -436,6 +529,11 @@ bool PosixPorts::present(Handle h) {
   // device number; the descriptor on the old one has hung up.
   pollfd p{e.fd, 0, 0};
   return ::poll(&p, 1, 0) >= 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+int PosixPorts::deviceOpens() const {
+  std::lock_guard lock(mutex_);
+  return deviceOpens_;
 }
 
 int PosixPorts::callsInProgress(Handle h) const {

@@ -18,8 +18,15 @@
 //
 // Open refuses a device that another program uses, and finds that out
 // before it changes anything: a UUCP lock file of a live process, another
-// process with the device open (/proc), a flock, TIOCEXCL. It keeps the
+// process with the device open (/proc), a flock, TIOCEXCL. It refuses
+// terminals that are no serial line (terminal_kind.h), and a path that led
+// to another device at the open than at those checks. It keeps the
 // device's settings as they were, and close puts them back.
+//
+// Every open of a real port raises DTR and RTS, which resets a board wired
+// to them. So a probe opens only devices this layer has not opened before;
+// one it has, still the same node and device number, is looked at without
+// an open: its mode (access), its lock file, other openers and flocks.
 //
 // A rate given as 115200 / divisor goes to a 16550-class UART through its
 // own divisor latch (the driver's custom divisor), so that its line carries
@@ -29,10 +36,12 @@
 //
 // A probe of many ports looks at /proc once for all of them.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +72,7 @@ class PosixPorts final : public PortApi {
   using PortApi::open;
   using PortApi::write;
   Handle open(const std::string& name, int& error) override;
+  Handle open(const std::string& name, PortRefusal& why) override;
   bool close(Handle h) override;
   bool getSettings(Handle h, PortSettings& out) override;
   bool setSettings(Handle h, const PortSettings& settings) override;
@@ -79,11 +89,18 @@ class PosixPorts final : public PortApi {
   std::string describe(const std::string& name) override;
   // Main thread, like open: the map it brings up to date is open's.
   std::vector<int> probe(const std::vector<std::string>& names) override;
+  std::vector<PortRefusal> probeReasons(const std::vector<std::string>& names) override;
   bool present(Handle h) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
   int callsInProgress(Handle h) const;
+  // The devices this layer has opened so far, open and probe alike: a
+  // test and the benchmark count what a probe opened.
+  int deviceOpens() const;
+  // Runs `hook` in each open after the device was checked and before it is
+  // opened: a test changes the path there. Set it while no open runs.
+  void beforeDeviceOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
 
  private:
   struct Entry {
@@ -108,10 +125,24 @@ class PosixPorts final : public PortApi {
   };
   class Call;  // holds an entry for the duration of one call
 
-  // Opens and claims the device behind `path` into `e`; 0, or the errno
-  // with nothing left behind. `openers`, when given, is what other
+  using Openers = std::map<dev_t, pid_t>;
+  // Opens and claims the device behind `path` into `e`; error 0, or why
+  // not with nothing left behind. `openers`, when given, is what other
   // processes had open a moment ago, instead of a look at /proc now.
-  int openDevice(const std::string& path, Entry& e, const std::set<dev_t>* openers = nullptr);
+  PortRefusal openDevice(const std::string& path, Entry& e, const Openers* openers = nullptr);
+  // What a probe of `path` gives for a device this layer opened before,
+  // without opening it; nothing when the device is new to it.
+  std::optional<PortRefusal> recheck(const std::string& path, const Openers& openers);
+  // A device as a check found it: its own path, links resolved, and node.
+  struct Checked {
+    std::string device;
+    struct stat node {};
+  };
+  // The checks an open and a recheck share, up to the lock file: the path
+  // leads to a character device that is a serial line, and no lock holds it.
+  PortRefusal checkPath(const std::string& path, Checked& found);
+  // The refusal for another process `pid` with the device open.
+  static PortRefusal heldByProcess(pid_t pid);
   // The device behind `name` in the map.
   std::string devicePath(const std::string& name) const;
   enum class Wake { Ready, Ended, Failed };
@@ -147,6 +178,16 @@ class PosixPorts final : public PortApi {
   // Devices whose driver refused its latch: they get the integer rate.
   std::set<std::string> latchRefused_;
   std::map<std::string, DeviceIdentity> identities_;  // identityOf's, by device
+  // The devices opened so far (their own paths), with their device numbers
+  // then and what their open found wrong with the device itself (EIO, a
+  // non-terminal), 0 when nothing.
+  struct Known {
+    dev_t rdev = 0;
+    int deviceError = 0;
+  };
+  std::map<std::string, Known> known_;
+  int deviceOpens_ = 0;
+  std::function<void()> beforeOpen_;
   std::condition_variable released_;
   std::map<Handle, std::unique_ptr<Entry>> entries_;
   Handle nextHandle_ = 1;

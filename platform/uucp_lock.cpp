@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,75 +11,123 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace talmir::platform {
 namespace {
 
-enum class Owner { Nobody, Us, Other, Gone };
+enum class Owner { Nobody, Us, Other, Unreadable, Gone };
 
-// The pid a lock file names: decimal digits with blanks around them, or a
-// 4-byte binary int; 0 when it names none.
-pid_t pidIn(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n");
-  const auto last = text.find_last_not_of(" \t\n");
-  if (first != std::string_view::npos) {
-    const std::string_view digits = text.substr(first, last - first + 1);
-    if (digits.size() <= 10 && std::all_of(digits.begin(), digits.end(),
-                                           [](char c) { return c >= '0' && c <= '9'; })) {
-      std::int64_t n = 0;
-      for (char c : digits) n = n * 10 + (c - '0');
-      return n <= INT32_MAX ? static_cast<pid_t>(n) : 0;
-    }
+struct Found {
+  Owner owner = Owner::Nobody;
+  pid_t pid = 0;
+  dev_t dev = 0;  // the file read, for the check that the one removed is the same
+  ino_t ino = 0;
+};
+
+// The number a lock file starts with, blanks before it skipped and whatever
+// follows it ignored; none when it starts with no number. Numbers beyond
+// any pid come back as -1: they name no process.
+std::optional<std::int64_t> leadingNumber(std::string_view text) {
+  std::size_t at = text.find_first_not_of(" \t\n");
+  if (at == std::string_view::npos) return std::nullopt;
+  const bool negative = text[at] == '-' || text[at] == '+' ? text[at++] == '-' : false;
+  std::int64_t n = 0;
+  std::size_t digits = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+    if (n <= INT32_MAX) n = n * 10 + (text[at] - '0');
   }
-  if (text.size() == sizeof(std::int32_t)) {
+  if (digits == 0) return std::nullopt;
+  if (negative || n > INT32_MAX) return -1;
+  return n;
+}
+
+// The pid a lock file names; none when it names none we could read.
+std::optional<std::int64_t> pidIn(std::string_view text) {
+  // A text lock never holds a NUL; a binary pid always does, in its top
+  // byte, as no system hands out pids of 2^24 and more.
+  if (text.size() == sizeof(std::int32_t) && text.find('\0') != std::string_view::npos) {
     std::int32_t n = 0;
     std::memcpy(&n, text.data(), sizeof n);
     return n;
   }
-  return 0;
+  return leadingNumber(text);
 }
 
-Owner ownerOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    // A file we may not read still says the device is taken; a directory
-    // we cannot look into holds no lock we could honour.
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? Owner::Other : Owner::Nobody;
+Found examine(const std::string& path) {
+  struct stat seen {};
+  if (::lstat(path.c_str(), &seen) != 0) {
+    // Nothing there, or a lock folder we cannot look into: no lock we could honour.
+    return {};
   }
-  char buf[64];
+  // A FIFO would block the read, a device would be opened, a link may lead
+  // anywhere: none of them is read.
+  if (!S_ISREG(seen.st_mode) || seen.st_size == 0) return {Owner::Unreadable};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT ? Owner::Nobody : Owner::Unreadable};
+  struct stat st {};
+  char buf[128];
   ssize_t n = -1;
-  do {
-    n = ::read(fd, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
+  // What was opened is what lstat saw, not something put there meanwhile.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino) {
+    do {
+      n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+  }
   ::close(fd);
-  // An empty file is a lock whose owner has not written its pid yet.
-  if (n <= 0) return Owner::Other;
-  const pid_t pid = pidIn(std::string_view(buf, static_cast<std::size_t>(n)));
+  if (n <= 0) return {Owner::Unreadable};
+  const auto pid = pidIn(std::string_view(buf, static_cast<std::size_t>(n)));
+  if (!pid) return {Owner::Unreadable};
+  Found found{Owner::Gone, static_cast<pid_t>(*pid), st.st_dev, st.st_ino};
   // Never kill() a pid <= 0: those name process groups.
-  if (pid <= 0) return Owner::Gone;
-  if (pid == ::getpid()) return Owner::Us;
-  return ::kill(pid, 0) == 0 || errno == EPERM ? Owner::Other : Owner::Gone;
+  if (*pid <= 0) return found;
+  if (found.pid == ::getpid()) {
+    found.owner = Owner::Us;
+  } else if (::kill(found.pid, 0) == 0 || errno == EPERM) {
+    found.owner = Owner::Other;
+  }
+  return found;
 }
 
-// Creates the file holding our pid; 0, EEXIST when someone was first, or
-// another errno when the directory takes no file.
-int create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return errno;
+PortRefusal refusalFor(const Found& found, const std::string& path) {
+  switch (found.owner) {
+    case Owner::Other: return {EBUSY, Holder::LockFile, found.pid, {}, path};
+    case Owner::Unreadable: return {EBUSY, Holder::UnreadableLock, 0, {}, path};
+    default: return {};
+  }
+}
+
+// A file in `dir` holding our pid as a lock file has it, under a name no
+// other program takes for a lock; its path, or empty when `dir` takes no file.
+std::string writeTemporary(const std::string& dir) {
+  std::string path = dir + "/.talmir-lock-XXXXXX";
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return {};
   char text[16];
   const int len = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
   ssize_t n = -1;
   do {
     n = ::write(fd, text, static_cast<std::size_t>(len));
   } while (n < 0 && errno == EINTR);
-  const int err = n == len ? 0 : (n < 0 ? errno : EIO);
-  if (::close(fd) != 0 || err != 0) {
+  // Others read the pid to tell whether the lock is stale.
+  const bool ok = n == len && ::fchmod(fd, 0644) == 0;
+  if (::close(fd) != 0 || !ok) {
     ::unlink(path.c_str());
-    return err != 0 ? err : EIO;
+    return {};
   }
-  return 0;
+  return path;
+}
+
+// Removes `path` if it is still the file `found` read; false when another
+// program put a new one there meanwhile, or we may not remove it.
+bool removeStale(const std::string& path, const Found& found, bool& mayNot) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0) return errno == ENOENT;
+  if (now.st_dev != found.dev || now.st_ino != found.ino) return false;
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  mayNot = true;
+  return false;
 }
 
 }  // namespace
@@ -92,29 +141,48 @@ std::string lockFileName(const std::string& device) {
   return name;
 }
 
-int UucpLock::acquire(const std::string& dir, const std::string& device) {
+PortRefusal lockHolder(const std::string& dir, const std::string& device) {
+  const std::string path = dir + "/" + lockFileName(device);
+  return refusalFor(examine(path), path);
+}
+
+PortRefusal UucpLock::acquire(const std::string& dir, const std::string& device) {
   release();
   const std::string path = dir + "/" + lockFileName(device);
+  std::string temporary;
+  const auto done = [&temporary](PortRefusal result) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    return result;
+  };
   // Another program may take or drop the lock between our steps; a few
   // rounds settle that.
-  for (int round = 0; round < 3; ++round) {
-    switch (ownerOf(path)) {
-      case Owner::Other: return EBUSY;
-      case Owner::Us: return 0;
-      case Owner::Gone:
-        // Where it cannot go, a stale lock is ignored like a missing one.
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return 0;
-        break;
+  for (int round = 0; round < 5; ++round) {
+    const Found found = examine(path);
+    switch (found.owner) {
+      case Owner::Other:
+      case Owner::Unreadable: return done(refusalFor(found, path));
+      case Owner::Us: return done({});
+      case Owner::Gone: {
+        bool mayNot = false;
+        if (removeStale(path, found, mayNot)) break;
+        // Another user's stale lock in a sticky folder: on without ours.
+        if (mayNot) return done({});
+        continue;  // a new lock came in its place: look at that one
+      }
       case Owner::Nobody: break;
     }
-    const int err = create(path);
-    if (err == 0) {
+    if (temporary.empty()) temporary = writeTemporary(dir);
+    if (temporary.empty()) return done({});
+    // link() makes the lock whole or not at all, and fails where another
+    // program's lock appeared meanwhile.
+    if (::link(temporary.c_str(), path.c_str()) == 0) {
       path_ = path;
-      return 0;
+      return done({});
     }
-    if (err != EEXIST) return 0;
+    if (errno != EEXIST) return done({});
   }
-  return EBUSY;
+  // Every look found a lock that was gone by the next step: others are at it.
+  return done(refusalOf(EBUSY));
 }
 
 void UucpLock::release() {

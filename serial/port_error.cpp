@@ -3,11 +3,24 @@
 #include <cerrno>
 #include <system_error>
 
+
 namespace talmir::serial {
 namespace {
 
-const char* HintFor(int error) {
-  switch (error) {
+using platform::Holder;
+
+ReasonFormat chosen = EnglishReason;
+
+const char* HintFor(const platform::PortRefusal& why) {
+  switch (why.holder) {
+    case Holder::UnreadableLock: return "Remove that file if no program uses the port.";
+    case Holder::Changed: return "Try again.";
+    case Holder::NotSerial: return nullptr;
+    case Holder::LockFile:
+    case Holder::Process:
+    case Holder::None: break;
+  }
+  switch (why.error) {
     case EACCES:
     case EPERM:
       return "Serial devices belong to the group dialout: add your user to it"
@@ -23,13 +36,38 @@ const char* HintFor(int error) {
   }
 }
 
+std::string HolderText(const platform::PortRefusal& why) {
+  switch (why.holder) {
+    case Holder::LockFile:
+      return "locked by pid " + std::to_string(why.pid) + " (" + why.path.substr(why.path.rfind('/') + 1) + ")";
+    case Holder::UnreadableLock: return "held by something Talmir cannot read (" + why.path + ")";
+    case Holder::Process:
+      return "open in process " + std::to_string(why.pid) + (why.process.empty() ? "" : " (" + why.process + ")");
+    case Holder::NotSerial: return why.path + " is not a serial port";
+    case Holder::Changed: return why.path + " led to another device while it was opened";
+    case Holder::None: break;
+  }
+  return {};
+}
+
 }  // namespace
 
-std::string PortErrorText(int error) {
-  if (error == 0) return {};
-  std::string text = std::error_code(error, std::generic_category()).message();
-  if (const char* hint = HintFor(error)) text += std::string(".\n") + hint;
+std::string EnglishReason(const platform::PortRefusal& why) {
+  if (why.error == 0) return {};
+  std::string text = why.holder == Holder::NotSerial || why.holder == Holder::Changed
+                         ? HolderText(why)
+                         : std::error_code(why.error, std::generic_category()).message();
+  if (why.holder == Holder::LockFile || why.holder == Holder::UnreadableLock || why.holder == Holder::Process) {
+    text += ": " + HolderText(why);
+  }
+  if (const char* hint = HintFor(why)) text += std::string(".\n") + hint;
   return text;
 }
+
+void UseReasonFormat(ReasonFormat format) { chosen = format; }
+
+std::string ReasonText(const platform::PortRefusal& why) { return chosen(why); }
+
+std::string PortErrorText(int error) { return EnglishReason(platform::refusalOf(error)); }
 
 }  // namespace talmir::serial

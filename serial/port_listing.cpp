@@ -16,7 +16,7 @@ PortListing DescribePorts(const std::vector<std::string>& names, const std::vect
   PortListing list;
   for (const std::string& name : names) list.ports.push_back({name, platform::ports().describe(name)});
   for (const RefusedPort& port : refused)
-    list.unavailable.push_back({port.name, platform::ports().describe(port.name), PortErrorText(port.error)});
+    list.unavailable.push_back({port.name, platform::ports().describe(port.name), ReasonText(port.why)});
   return list;
 }
 

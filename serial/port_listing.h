@@ -19,7 +19,7 @@ struct ListedPort {
 struct UnavailablePort {
   std::string name;
   std::string device;
-  std::string reason;  // PortErrorText of why it would not open
+  std::string reason;  // ReasonText of why it would not open
 };
 
 struct PortListing {

@@ -12,7 +12,7 @@ void ProbePorts(std::vector<std::string>& items, std::vector<RefusedPort>& refus
     std::string name = "COM" + std::to_string(n);
     if (name != OpenPortName()) names.push_back(std::move(name));
   }
-  const std::vector<int> errors = platform::ports().probe(names);
+  const std::vector<platform::PortRefusal> reasons = platform::ports().probeReasons(names);
   std::size_t next = 0;
   for (int n = 1; n <= 16; ++n) {
     const std::string name = "COM" + std::to_string(n);
@@ -20,12 +20,15 @@ void ProbePorts(std::vector<std::string>& items, std::vector<RefusedPort>& refus
       items.push_back(name);
       continue;
     }
-    const int error = errors.at(next++);
-    if (error == 0) {
+    const platform::PortRefusal& why = reasons.at(next++);
+    if (why.error == 0) {
       items.push_back(name);
-    } else if (error != ENOENT && !platform::ports().describe(name).empty()) {
-      // As at start-up: a device that is not there is simply absent.
-      refused.push_back({name, error});
+    } else if (platform::ports().describe(name).empty()) {
+      // A name that stands for nothing is no port at all.
+    } else if (why.error != ENOENT || !why.path.empty()) {
+      // A system device that is not there is simply absent; the layer
+      // names a path the user mapped by hand, so that a typo in it shows.
+      refused.push_back({name, why.error, why});
     }
   }
 }

@@ -10,6 +10,7 @@ using platform::ports;
 std::atomic<platform::Handle> PortHandle{kNoHandle};
 platform::PortSettings PortDCB{};
 int OpenError = 0;
+platform::PortRefusal OpenRefusal{};
 
 namespace {
 std::string openName;
@@ -31,7 +32,8 @@ void EnumPorts(std::vector<std::string>& items) {
 
 int OpenPort(const std::string& name) {
   ClosePort();
-  PortHandle = ports().open(name, OpenError);
+  PortHandle = ports().open(name, OpenRefusal);
+  OpenError = OpenRefusal.error;
   if (PortHandle == kNoHandle) return 0;
   openName = name;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
@@ -62,6 +64,7 @@ void ResetPortState() {
   ClosePort();
   PortDCB = platform::PortSettings{};
   OpenError = 0;
+  OpenRefusal = {};
 }
 
 }  // namespace talmir::serial

@@ -26,15 +26,19 @@ extern platform::PortSettings PortDCB;
 // Why the last OpenPort failed to open its port, as an errno; 0 when it
 // opened. Main thread only, like the routines that write it.
 extern int OpenError;
+// The same, with who holds the port where the layer knows it.
+extern platform::PortRefusal OpenRefusal;
 
 // The name the port in PortHandle was opened by; empty when none is open.
 // Main thread only.
 const std::string& OpenPortName();
 
-// A port whose device exists but would not open, and why (an errno).
+// A port whose device exists but would not open, and why (an errno, and
+// who holds it where that is known).
 struct RefusedPort {
   std::string name;
   int error = 0;
+  platform::PortRefusal why = platform::refusalOf(error);
 };
 
 // Appends to `items` the names COM1..COM16 of the ports that open now, in
@@ -71,7 +75,8 @@ int ClrRTS();
 // close ended the wait.
 int WaitTxEmpty(std::stop_token stop = {});
 
-// Back to the state at start: no port open, PortDCB zero, no OpenError. For tests.
+// Back to the state at start: no port open, PortDCB zero, no OpenError or
+// OpenRefusal. For tests.
 void ResetPortState();
 
 }  // namespace talmir::serial

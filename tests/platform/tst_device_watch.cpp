@@ -16,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using talmir::platform::DeviceWatch;
+using talmir::platform::portDeviceNames;
 using talmir::platform::PortMap;
 using talmir::platform::WatchedNames;
 using talmir::testsupport::CaseName;
@@ -118,6 +119,42 @@ TEST(DeviceWatch, PseudoTerminalsNodeGoesWithItsFarEnd) {
   DeviceWatch watch({{node.parent_path().string(), node.filename().string(), false}});
   EXPECT_FALSE(watch.drain());
   pty.hangUp();
+  ASSERT_TRUE(readable(watch));
+  EXPECT_TRUE(watch.drain());
+}
+
+// The system's adapters' folder comes with the first adapter: watched from
+// the moment it appears, and its links then.
+TEST(DeviceWatch, AdaptersFolderIsWatchedFromWhenItAppears) {
+  TempDir dir("watch");
+  DeviceWatch watch([dev = dir.path().string()] { return portDeviceNames(PortMap::ofSystem({}), dev); });
+  EXPECT_FALSE(watch.drain());
+  fs::create_directories(dir.path() / "serial" / "by-id");
+  ASSERT_TRUE(readable(watch));
+  EXPECT_TRUE(watch.drain());
+  EXPECT_FALSE(watch.drain());
+  fs::create_symlink("/dev/null", dir.path() / "serial" / "by-id" / "usb-Adapter-if00-port0");
+  ASSERT_TRUE(readable(watch));
+  EXPECT_TRUE(watch.drain());
+}
+
+// A mapped link retargeted to a device in another folder: the watch goes
+// there, so the device's going is seen.
+TEST(DeviceWatch, FollowsAMappedLinkIntoAnotherFolder) {
+  TempDir links("watch");
+  TempDir first("watch-first");
+  TempDir second("watch-second");
+  std::ofstream(first.path() / "node") << "";
+  std::ofstream(second.path() / "node") << "";
+  const fs::path link = links.path() / "com5";
+  fs::create_symlink(first.path() / "node", link);
+  const PortMap map = PortMap::parse("COM5=" + link.string());
+  DeviceWatch watch([map] { return portDeviceNames(map); });
+  fs::remove(link);
+  fs::create_symlink(second.path() / "node", link);
+  ASSERT_TRUE(readable(watch));
+  EXPECT_TRUE(watch.drain());
+  fs::remove(second.path() / "node");
   ASSERT_TRUE(readable(watch));
   EXPECT_TRUE(watch.drain());
 }

@@ -16,7 +16,10 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/sysmacros.h>
+
 #include "platform/other_openers.h"
+#include "platform/terminal_kind.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
@@ -176,11 +179,12 @@ TEST_P(HeldPort, IsRefusedUntouchedUntilReleased) {
     const auto hold = GetParam().hold(pty, env);
     const bool exclusive = pty.slaveExclusive();
     const auto lock = readFile(lockPath(env, pty));
+    // The probe, with its one look at /proc for all ports, sees the holder
+    // as the open does.
+    EXPECT_EQ(env.ports().probe({"COM3"}), std::vector<int>{EBUSY});
     int error = 0;
     EXPECT_EQ(env.ports().open("COM3", error), kNoHandle);
     EXPECT_EQ(error, EBUSY) << std::strerror(error);
-    // The probe, with its one look at /proc for all ports, sees the holder too.
-    EXPECT_EQ(env.ports().probe({"COM3"}), std::vector<int>{EBUSY});
     // Refused before it changed anything: settings, exclusive mode and lock
     // file are as the holder has them.
     EXPECT_EQ(pty.termiosState(), before);
@@ -203,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         byHolder("PlainChild", PortHolder::Kind::PlainChild),
         byLockFile("LockFileOfALiveProcess", [] { return asciiPid(::getppid()); }),
         byLockFile("LockFileWithABinaryPid", [] { return binaryPid(::getppid()); }),
+        byLockFile("LockFileWithNameAndUser", [] { return asciiPid(::getppid()).insert(10, " term user"); }),
         byLockFile("LockFileBeingWritten", [] { return std::string(); })),
     CaseName());
 
@@ -334,5 +339,161 @@ INSTANTIATE_TEST_SUITE_P(
                     ProcCase{"ThisProcess", true, "", true, false},
                     ProcCase{"NotAProcess", false, "tty", true, false}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+// Who holds the port, as the refusal names it.
+TEST(HolderNamed, LockFileByPidAndName) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  const LockFile held(lockPath(env, pty), asciiPid(::getppid()));
+  PortRefusal why;
+  EXPECT_EQ(env.ports().open("COM3", why), kNoHandle);
+  EXPECT_EQ(why, (PortRefusal{EBUSY, Holder::LockFile, ::getppid(), {}, lockPath(env, pty)}));
+}
+
+TEST(HolderNamed, ProcessByPidAndName) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  const PortHolder holder(pty.slavePath(), PortHolder::Kind::PlainChild);
+  PortRefusal why;
+  EXPECT_EQ(env.ports().open("COM3", why), kNoHandle);
+  EXPECT_EQ(why.error, EBUSY);
+  EXPECT_EQ(why.holder, Holder::Process);
+  EXPECT_GT(why.pid, 0);
+  EXPECT_EQ(why.process, processName(why.pid));
+  EXPECT_FALSE(why.process.empty());
+  // The probe names it too, from its one look at /proc.
+  const auto reasons = env.ports().probeReasons({"COM3"});
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0], why);
+}
+
+// A child that took the flock: named by /proc/locks where the device is
+// already known and is looked at without an open.
+TEST(HolderNamed, FlockHolderOfAKnownDeviceWithoutAnOpen) {
+  PtyPair pty;
+  PortsEnv env(mapItem("COM3", pty.slavePath()));
+  EXPECT_EQ(env.ports().probe({"COM3"}), std::vector<int>{0});
+  const PortHolder holder(pty.slavePath(), PortHolder::Kind::ChildProcess);
+  const int opens = env.ports().deviceOpens();
+  const auto reasons = env.ports().probeReasons({"COM3"});
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0].error, EBUSY);
+  EXPECT_EQ(reasons[0].holder, Holder::Process);
+  EXPECT_EQ(env.ports().deviceOpens(), opens);
+}
+
+// Terminals that take what is written as the user's screen would.
+struct DeviceNumberCase {
+  const char* name;
+  unsigned major;
+  unsigned minor;
+  bool serial;
+};
+
+class SerialLine : public testing::TestWithParam<DeviceNumberCase> {};
+
+TEST_P(SerialLine, IsToldByTheDeviceNumber) {
+  EXPECT_EQ(!notASerialLine(makedev(GetParam().major, GetParam().minor)), GetParam().serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SerialLine,
+                         testing::Values(DeviceNumberCase{"DevTty", 5, 0, false},
+                                         DeviceNumberCase{"DevConsole", 5, 1, false},
+                                         DeviceNumberCase{"DevPtmx", 5, 2, false},
+                                         DeviceNumberCase{"Tty0", 4, 0, false},
+                                         DeviceNumberCase{"Tty1", 4, 1, false},
+                                         DeviceNumberCase{"Tty63", 4, 63, false},
+                                         DeviceNumberCase{"TtyS0", 4, 64, true},
+                                         DeviceNumberCase{"TtyS31", 4, 95, true},
+                                         DeviceNumberCase{"Pts4", 136, 4, true},
+                                         DeviceNumberCase{"TtyUSB0", 188, 0, true},
+                                         DeviceNumberCase{"TtyACM0", 166, 0, true},
+                                         DeviceNumberCase{"Major5Minor3", 5, 3, true}),
+                         CaseName());
+
+// /dev/tty for real: decided by its number, so it is never opened, and the
+// test's own terminal is not written to.
+TEST(NotSerial, DevTtyIsRefusedUnopened) {
+  struct stat st {};
+  if (::stat("/dev/tty", &st) != 0) GTEST_SKIP() << "no /dev/tty here";
+  PortsEnv env(mapItem("COM3", "/dev/tty"));
+  PortRefusal why;
+  EXPECT_EQ(env.ports().open("COM3", why), kNoHandle);
+  EXPECT_EQ(why, (PortRefusal{ENOTTY, Holder::NotSerial, 0, {}, "/dev/tty"}));
+  EXPECT_EQ(env.ports().deviceOpens(), 0);
+  EXPECT_EQ(env.ports().probe({"COM3"}), std::vector<int>{ENOTTY});
+  EXPECT_EQ(env.ports().deviceOpens(), 0);
+  EXPECT_TRUE(fs::is_empty(env.lockDir()));
+}
+
+// A link retargeted between the checks and the open: the lock and the
+// other openers were worked out for another device.
+TEST(SwappedPath, BetweenCheckAndOpenIsRefused) {
+  PtyPair checked;
+  PtyPair swapped;
+  TempDir dir("claims");
+  const fs::path link = dir.path() / "usb-Adapter-if00-port0";
+  fs::create_symlink(checked.slavePath(), link);
+  PortsEnv env(mapItem("COM3", link.string()));
+  env.ports().beforeDeviceOpen([&] {
+    fs::remove(link);
+    fs::create_symlink(swapped.slavePath(), link);
+  });
+  PortRefusal why;
+  EXPECT_EQ(env.ports().open("COM3", why), kNoHandle);
+  EXPECT_EQ(why, (PortRefusal{EAGAIN, Holder::Changed, 0, {}, link.string()}));
+  EXPECT_TRUE(fs::is_empty(env.lockDir()));
+  EXPECT_FALSE(checked.slaveExclusive());
+  EXPECT_FALSE(swapped.slaveExclusive());
+  // Left alone, the link opens the device it now leads to.
+  env.ports().beforeDeviceOpen({});
+  const Handle h = env.ports().open("COM3");
+  EXPECT_NE(h, kNoHandle);
+  EXPECT_TRUE(swapped.slaveExclusive());
+  env.ports().close(h);
+}
+
+// Each open of a real port raises DTR and RTS: a probe opens a device
+// only the first time it meets it.
+TEST(Reprobe, OpensOnlyDevicesNeverOpenedBefore) {
+  PtyPair com3;
+  PtyPair com4;
+  PtyPair com5;
+  TempDir dir("claims");
+  const fs::path link = dir.path() / "com5";
+  PortsEnv env(mapItem("COM3", com3.slavePath()) + ";" + mapItem("COM4", com4.slavePath()) + ";" +
+               mapItem("COM5", link.string()));
+  const std::vector<std::string> names{"COM3", "COM4", "COM5"};
+  EXPECT_EQ(env.ports().probe(names), (std::vector<int>{0, 0, ENOENT}));
+  EXPECT_EQ(env.ports().deviceOpens(), 2);
+  EXPECT_EQ(env.ports().probe(names), (std::vector<int>{0, 0, ENOENT}));
+  EXPECT_EQ(env.ports().deviceOpens(), 2);
+  // A new device behind a link: opened once, then known.
+  fs::create_symlink(com5.slavePath(), link);
+  EXPECT_EQ(env.ports().probe(names), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(env.ports().deviceOpens(), 3);
+  EXPECT_EQ(env.ports().probe(names), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(env.ports().deviceOpens(), 3);
+  // Known devices are still looked at: a lock, another opener, the mode.
+  {
+    const LockFile held(lockPath(env, com3), asciiPid(::getppid()));
+    const PortHolder holder(com4.slavePath(), PortHolder::Kind::PlainChild);
+    EXPECT_EQ(env.ports().probe(names), (std::vector<int>{EBUSY, EBUSY, 0}));
+  }
+  if (::geteuid() != 0) {
+    fs::permissions(com5.slavePath(), fs::perms::none);
+    EXPECT_EQ(env.ports().probe(names), (std::vector<int>{0, 0, EACCES}));
+  }
+  EXPECT_EQ(env.ports().deviceOpens(), 3);
+  // The link now leads to another device: that one is new, and opened.
+  fs::remove(link);
+  fs::create_symlink(com3.slavePath(), link);
+  EXPECT_EQ(env.ports().probe(names), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(env.ports().deviceOpens(), 3);  // com3 is known already
+}
 
 }  // namespace
