@@ -105,8 +105,8 @@ class Guest:
             "-trace", "events=" + events, "-D", self.trace_path,
         ]
         self.started = time.monotonic()
-        self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=open(self._path("qemu.out"), "w"),
-                                     stderr=subprocess.STDOUT)
+        self.qemu_out = open(self._path("qemu.out"), "w")
+        self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.qemu_out, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 30
         self.ctl = _connect(self._path("ctl.sock"), deadline)
         self.ctl_file = self.ctl.makefile("rwb", buffering=0)
@@ -234,6 +234,9 @@ class Guest:
         except subprocess.TimeoutExpired:
             self.qemu.kill()
             self.qemu.wait()
+        for s in (self.ctl, self.qmp_sock, self.ttyS1.sock, self.ttyUSB0.sock):
+            s.close()
+        self.qemu_out.close()
 
 
 _EVENT = re.compile(r"(?:\d+@[\d.]+:)?(\w+) (.*)")

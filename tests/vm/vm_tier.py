@@ -126,7 +126,8 @@ class Tier(unittest.TestCase):
                 self.assertEqual(self.wait_bytes(guest.ttyS1, mark, frames), bytes([0xA5] * frames))
                 # The close goes from the divisor straight back to 9600's latch,
                 # never through 38400's (3) while the FIFO may still send.
-                self.assertEqual(set(guest.uart.loads_after_sending), {12})
+                # (At 12 itself there is nothing to change.)
+                self.assertEqual(set(guest.uart.loads_after_sending), set() if divisor == 12 else {12})
                 # The custom divisor, which the driver logs as deprecated, only
                 # where the integer rate would load another latch.
                 self.assertEqual("deprecated" in out, not integer_rate_loads(divisor), out)
