@@ -230,8 +230,10 @@ class Tier(unittest.TestCase):
                     self.assertEqual(status, 0, out)
                     requests = ftdi_requests(lines)
                     states = lines_after(requests)
-                    # Before the close the lines are as asked; HUPCL drops both after.
-                    self.assertIn((dtr, rts), states, requests)
+                    # The open raises both, the run sets them as asked, and
+                    # HUPCL, on by default, drops both at the close.
+                    self.assertEqual(states[0], (1, 1), requests)
+                    self.assertEqual(states[-2], (dtr, rts), requests)
                     self.assertEqual(states[-1], (0, 0), requests)
 
     def test_9_every_mode_ends_by_itself_on_every_driver(self):
@@ -250,23 +252,32 @@ class Tier(unittest.TestCase):
         # Recorded in run/observations.txt for the work on Stop; what holds
         # on every run is checked.
         restore = "; stty -F /dev/ttyUSB0 9600 hupcl"
+        raised, low = (FTDI_MODEM_CONTROL, 0x303), (FTDI_MODEM_CONTROL, 0x300)
         steps = [
-            ("talmir-cli send --single: open, one frame, close", SEND_FTDI + "--single"),
-            ("port_tool record: an open and a close alone", "port_tool record /dev/ttyUSB0"),
-            ("port_tool flush: an open, tcflush(TCOFLUSH), a close", "port_tool flush /dev/ttyUSB0"),
-            ("talmir-cli send --single with the saved rate B0",
-             "stty -F /dev/ttyUSB0 0; stty -F /dev/ttyUSB0 -a | head -n 1; " + SEND_FTDI + "--single" + restore),
-            ("talmir-cli send --single with HUPCL off, twice",
-             "stty -F /dev/ttyUSB0 -hupcl; " + SEND_FTDI + "--single; " + SEND_FTDI + "--single" + restore),
+            # (title, script, the first open's modem-control request)
+            ("talmir-cli send --single: open, one frame, close", SEND_FTDI + "--single", raised),
+            ("port_tool record: an open and a close alone", "port_tool record /dev/ttyUSB0", raised),
+            ("port_tool flush: an open, tcflush(TCOFLUSH), a close", "port_tool flush /dev/ttyUSB0", raised),
+            # busybox's stty leaves the rate at 0 though it reports a failure.
+            ("with the saved rate B0: stty -a, then talmir-cli send --single",
+             "stty -F /dev/ttyUSB0 0; stty -F /dev/ttyUSB0 -a | head -n 1; " + SEND_FTDI + "--single" + restore,
+             low),
+            ("with HUPCL off: talmir-cli send --single twice",
+             "stty -F /dev/ttyUSB0 -hupcl; " + SEND_FTDI + "--single; " + SEND_FTDI + "--single" + restore,
+             raised),
         ]
-        for title, script in steps:
+        for title, script, first_lines in steps:
             status, out, lines, _, _ = self.run_guest(script)
             observe(title, [l for l in lines if "usb_serial" in l] + ["status %d %s" % (status, out)])
             requests = ftdi_requests(lines)
+            opens = [i for i, r in enumerate(requests) if r == (FTDI_RESET, 0)]
             # Every open resets the chip (request 0, value 0: its buffers
-            # purged) before it sets the line up, and raises DTR and RTS.
-            self.assertEqual(requests[0], (FTDI_RESET, 0), title)
-            self.assertIn((FTDI_MODEM_CONTROL, 0x303), requests, title)
+            # purged) first; only a purge of that kind reaches it.
+            self.assertEqual(opens[0], 0, title)
+            self.assertEqual([r for r in requests if r[0] == FTDI_RESET], [(FTDI_RESET, 0)] * len(opens), title)
+            # An open raises DTR and RTS, unless the saved rate is 0.
+            first = next(r for r in requests if r[0] == FTDI_MODEM_CONTROL)
+            self.assertEqual(first, first_lines, title)
 
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 
