@@ -148,6 +148,10 @@ class PosixPorts final : public PortApi {
   enum class Latch { Set, Unavailable, Failed };
   // Sets the port to 115200 / settings.divisor through the UART's latch.
   Latch setLatched(Entry& e, const PortSettings& settings);
+  // Sets the port to `wireRate`, the rate that loads the latch for
+  // settings.divisor, with the rest of `settings`; false, and the entry as
+  // it was, when the port refused.
+  bool writeLatched(Entry& e, const PortSettings& settings, std::uint32_t wireRate);
   // Puts the UART's record as `info` says; false when the driver refused.
   bool putUart(Entry& e, const UartInfo& info);
 

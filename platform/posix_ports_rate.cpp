@@ -36,8 +36,6 @@ PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings)
   const std::uint32_t latch = exactLatch(e.uartFound->base, settings.divisor);
   if (latch == 0) return Latch::Unavailable;
 
-  const std::uint32_t divisorBefore = e.divisor;
-  const std::uint32_t wireBefore = e.wireRate;
   // Where the driver's own rounding of the integer rate loads the same
   // latch, the integer rate does it: the custom divisor is deprecated, and
   // the driver logs every use of it. 38400 counts only while no custom
@@ -45,17 +43,7 @@ PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings)
   const std::uint32_t integer = settings.divisor <= kDivisorBase ? kDivisorBase / settings.divisor : 0;
   const bool integerServes = latchForRate(e.uartFound->base, integer) == latch &&
                              (integer != kCustomSpeedRate || e.uartNow.speed == UartInfo::Speed::Normal);
-  if (integerServes) {
-    PortSettings wire = settings;
-    wire.baudRate = integer;
-    wire.divisor = 0;
-    e.divisor = settings.divisor;
-    e.wireRate = integer;
-    if (term::writeSettings(e.fd, wire) == 0) return Latch::Set;
-    e.divisor = divisorBefore;
-    e.wireRate = wireBefore;
-    return Latch::Failed;
-  }
+  if (integerServes) return writeLatched(e, settings, integer) ? Latch::Set : Latch::Failed;
 
   const UartInfo before = e.uartNow;
   UartInfo custom = before;
@@ -67,17 +55,24 @@ PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings)
     latchRefused_.insert(e.device);
     return Latch::Unavailable;
   }
+  if (writeLatched(e, settings, kCustomSpeedRate)) return Latch::Set;
+  putUart(e, before);
+  return Latch::Failed;
+}
+
+bool PosixPorts::writeLatched(Entry& e, const PortSettings& settings, std::uint32_t wireRate) {
+  const std::uint32_t divisorBefore = e.divisor;
+  const std::uint32_t wireBefore = e.wireRate;
   PortSettings wire = settings;
-  wire.baudRate = kCustomSpeedRate;
+  wire.baudRate = wireRate;
   wire.divisor = 0;
   // From here the port counts as latched, so that a failure puts its record back.
   e.divisor = settings.divisor;
-  e.wireRate = kCustomSpeedRate;
-  if (term::writeSettings(e.fd, wire) == 0) return Latch::Set;
-  putUart(e, before);
+  e.wireRate = wireRate;
+  if (term::writeSettings(e.fd, wire) == 0) return true;
   e.divisor = divisorBefore;
   e.wireRate = wireBefore;
-  return Latch::Failed;
+  return false;
 }
 
 bool PosixPorts::putUart(Entry& e, const UartInfo& info) {
