@@ -282,9 +282,12 @@ class Tier(unittest.TestCase):
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 
     def test_z_unplug_ends_a_stream_and_a_series(self):
-        for mode in ("--stream", "--series 9999"):
+        # A stream finds the port dead at its next top-up, after the line time
+        # of the driver's deep queue (0.93 s at 9600): it runs at 115200 here.
+        # A series watches the port while its frames have their line time.
+        for mode in ("--divisor 1 --stream", "--divisor 12 --series 9999"):
             with self.subTest(mode=mode):
-                guest.start(PORTS + "unplug.sh send --port COM5 --quiet --divisor 12 " + mode)
+                guest.start(PORTS + "unplug.sh send --port COM5 --quiet " + mode)
                 time.sleep(3)
                 guest.qmp("device_del", id="ftdi")
                 guest.wait_event("DEVICE_DELETED")
