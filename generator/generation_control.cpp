@@ -1,5 +1,7 @@
 #include "generator/generation_control.h"
 
+#include <cerrno>
+
 #include "generator/gen_state.h"
 #include "generator/int_text.h"
 #include "generator/messages.h"
@@ -175,15 +177,23 @@ void GenerationControl::SeriesDone(std::uint64_t run) {
 
 void GenerationControl::PortFailed(std::uint64_t run) {
   if (run != running_) return;
+  EndDeadPort(platform::ports().failure(serial::PortHandle.load()));
+}
+
+void GenerationControl::EndDeadPort(int reason) {
+  // Read before Stop closes the port, which takes the reason with it.
+  const std::string detail = serial::PortErrorText(reason);
   StopGenBtnClick();
-  window_.showError(kPortWriteFailed, kErrorCaption, {});
+  window_.showError(kPortWriteFailed, kErrorCaption, detail);
 }
 
 void GenerationControl::PortDevicesChanged() {
   const platform::Handle port = serial::PortHandle.load();
   if (port == platform::kNoHandle || platform::ports().present(port)) return;
   if (running_ != 0) {
-    PortFailed(running_);
+    // A port whose device is gone may not have failed a call yet.
+    const int reason = platform::ports().failure(port);
+    EndDeadPort(reason != 0 ? reason : ENODEV);
     return;
   }
   // Held as Stop holds it, though no run is going: the close must not meet

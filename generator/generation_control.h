@@ -49,6 +49,8 @@ class GenerationControl {
   static constexpr std::chrono::milliseconds kSingleFrameLimit{2000};
 
  private:
+  // Ends the run on a dead port and tells the user why (`reason`, an errno).
+  void EndDeadPort(int reason);
   enum class SingleFrame { Left, Stuck, Closing };
   // Polls the port, keeping the window alive, until the single frame's byte
   // has left the transmitter (Left); Stuck when the limit passed first or the

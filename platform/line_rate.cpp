@@ -1,6 +1,9 @@
 #include "platform/line_rate.h"
 
 #include <cmath>
+#include <cstdint>
+
+#include "platform/rate_families.h"
 
 namespace talmir::platform {
 namespace {
@@ -20,6 +23,11 @@ std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor) {
   if (base == 0 || divisor == 0 || base % kDivisorBase != 0) return 0;
   const std::uint64_t latch = std::uint64_t{divisor} * (base / kDivisorBase);
   return latch <= kLatchMax ? static_cast<std::uint32_t>(latch) : 0;
+}
+
+std::uint32_t latchForRate(std::uint32_t base, std::uint32_t rate) {
+  // The driver works from the UART's clock, 16 × base, in 32 bits.
+  return base > UINT32_MAX / 16 ? 0 : rates::uart8250Divisor(16 * base, rate);
 }
 
 bool setByLatch(const DeviceIdentity& device) { return uartBase(device) > 0; }

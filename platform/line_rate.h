@@ -22,6 +22,11 @@ inline constexpr std::uint32_t kDivisorBase = 115200;
 // value does not fit the UART's 16-bit latch.
 std::uint32_t exactLatch(std::uint32_t base, std::uint32_t divisor);
 
+// The latch the 8250 driver loads for the integer `rate` on a UART of
+// `base` (its clock / 16): uartclk / (16 × rate) rounded to nearest, its low
+// 16 bits; 0 for a rate the driver does not take.
+std::uint32_t latchForRate(std::uint32_t base, std::uint32_t rate);
+
 // Whether the device is a UART whose latch the layer sets itself.
 bool setByLatch(const DeviceIdentity& device);
 

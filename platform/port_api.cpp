@@ -47,6 +47,8 @@ std::vector<PortRefusal> PortApi::probeReasons(const std::vector<std::string>& n
 
 bool PortApi::present(Handle) { return true; }
 
+int PortApi::failure(Handle) { return 0; }
+
 PortApi& ports() {
   PortApi* api = installed.load(std::memory_order_acquire);
   return api != nullptr ? *api : posixPorts();

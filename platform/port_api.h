@@ -127,6 +127,10 @@ class PortApi {
   virtual bool transmitChar(Handle h, std::uint8_t byte) = 0;
   // The port's status, with the flag of a transmitChar byte still waiting.
   virtual bool status(Handle h, PortStatus& out) = 0;
+  // Why the port last failed a write, a wait or a watch, as the system said
+  // it (an errno: EIO for a port that hung up); 0 when it has not, or the
+  // layer does not know. For the user, beneath "Port write failed".
+  virtual int failure(Handle h);
 
   // What the line of the port `name` stands for carries once it is set to
   // 115200 / `divisor`, whether it is open or not. Unknown unless the layer

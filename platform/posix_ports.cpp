@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "platform/device_buffer.h"
 #include "platform/other_openers.h"
 #include "platform/sysfs_scan.h"
 #include "platform/terminal_kind.h"
@@ -30,6 +32,11 @@ namespace fs = std::filesystem;
 // transmitter, which can only be polled.
 constexpr std::chrono::nanoseconds kRecheck = std::chrono::milliseconds(20);
 constexpr std::chrono::nanoseconds kTxEmptyPoll = std::chrono::milliseconds(2);
+// The longest a close waits for the frames in a UART's FIFO.
+constexpr std::chrono::nanoseconds kFifoWaitLimit = std::chrono::milliseconds(50);
+// Past the line time of a device's own buffer, for the driver's and the
+// bus's latency.
+constexpr std::chrono::nanoseconds kTransmitterMargin = std::chrono::milliseconds(100);
 
 // Unix98 pseudo-terminal slaves have majors 136..143.
 bool isPtySlave(dev_t rdev) { return major(rdev) >= 136 && major(rdev) <= 143; }
@@ -271,10 +278,13 @@ void PosixPorts::release(Entry& e) {
   // Output held by flow control would make the kernel's close wait for it
   // (up to 30 s on a serial port): it goes first.
   term::flushOutput(e.fd);
-  // The driver's record first: the terminal settings put back after it
-  // then find the rate they had before.
-  if (e.uartFound && e.divisor != 0) uartIo_.write(e.fd, *e.uartFound);
+  if (e.divisor != 0) letFifoEmpty(e);
+  // The former rate before the driver's record: the latch then goes from
+  // the divisor to that rate's, where the record first would load 38400's
+  // on the way. A record in force that names 38400 loads our divisor
+  // again, which changes nothing on the line.
   term::restore(e.fd, e.saved);
+  if (e.uartFound && e.divisor != 0) uartIo_.write(e.fd, *e.uartFound);
   // The device keeps TIOCEXCL while any descriptor is open on it, so it is
   // lifted before this one goes; the flock ends with the descriptor.
   term::setExclusive(e.fd, false);
@@ -284,12 +294,26 @@ void PosixPorts::release(Entry& e) {
   e.lock.release();
 }
 
+void PosixPorts::letFifoEmpty(const Entry& e) {
+  // A purge leaves the UART's FIFO as it is: its frames go out at the rate
+  // they were meant for where that takes little time. At slow rates a
+  // close does not wait for them.
+  const std::chrono::nanoseconds fifoTime =
+      framesLineTime(transmitBufferBytes(identityOf(e.device)), static_cast<double>(kDivisorBase) / e.divisor);
+  if (fifoTime > kFifoWaitLimit) return;
+  const auto until = Clock::now() + fifoTime + kTxEmptyPoll;
+  bool empty = false;
+  while (term::transmitterEmpty(e.fd, empty) == 0 && !empty && Clock::now() < until) {
+    std::this_thread::sleep_for(kTxEmptyPoll);
+  }
+}
+
 bool PosixPorts::getSettings(Handle h, PortSettings& out) {
   Call call(*this, h);
   if (!call || term::readSettings(call.entry().fd, out) != 0) return false;
   const Entry& e = call.entry();
-  // Set by the latch, the port's own rate is the stand-in that selects it.
-  if (e.divisor != 0 && out.baudRate == kCustomSpeedRate) {
+  // Set by the latch, the port's own rate is the one that loads it.
+  if (e.divisor != 0 && out.baudRate == e.wireRate) {
     out.baudRate = kDivisorBase / e.divisor;
     out.divisor = e.divisor;
   }
@@ -365,8 +389,11 @@ bool PosixPorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   }
 }
 
-bool PosixPorts::outputSent(const Entry& e, std::uint32_t& queued, bool& sent) {
-  if (term::outputQueue(e.fd, queued) != 0) return false;
+bool PosixPorts::outputSent(Entry& e, std::uint32_t& queued, bool& sent) {
+  if (int err = term::outputQueue(e.fd, queued)) {
+    e.failure = err;
+    return false;
+  }
   if (e.pty) {
     // A pseudo-terminal reports no queue; that the far side has room again
     // is the best sign it has taken the bytes.
@@ -380,8 +407,36 @@ bool PosixPorts::outputSent(const Entry& e, std::uint32_t& queued, bool& sent) {
   // there is to go by.
   bool shiftEmpty = true;
   if (queued == 0 && term::transmitterEmpty(e.fd, shiftEmpty) != 0) shiftEmpty = true;
-  sent = queued == 0 && shiftEmpty;
+  sent = queued == 0 && (shiftEmpty || transmitterOverdue(e));
+  if (queued != 0 || shiftEmpty) forgetDrain(e);
   return true;
+}
+
+bool PosixPorts::transmitterOverdue(Entry& e) {
+  // Some drivers (and chips) never report the transmitter empty: once the
+  // queue is empty the device's own buffer has its line time, and then the
+  // queue's word is taken.
+  const auto now = Clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    if (e.transmitterDue) return now >= *e.transmitterDue;
+  }
+  PortSettings line;
+  double baud = 0;
+  if (e.divisor != 0) {
+    baud = static_cast<double>(kDivisorBase) / e.divisor;
+  } else if (term::readSettings(e.fd, line) == 0) {
+    baud = line.baudRate;
+  }
+  const auto due = now + framesLineTime(transmitBufferBytes(identityOf(e.device)), baud) + kTransmitterMargin;
+  std::lock_guard lock(mutex_);
+  if (!e.transmitterDue) e.transmitterDue = due;
+  return now >= *e.transmitterDue;
+}
+
+void PosixPorts::forgetDrain(Entry& e) {
+  std::lock_guard lock(mutex_);
+  e.transmitterDue.reset();
 }
 
 bool PosixPorts::purge(Handle h, unsigned flags) {
@@ -409,6 +464,7 @@ bool PosixPorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
   if (!call) return false;
   if (count != 0 && data == nullptr) return false;
   Entry& e = call.entry();
+  if (count != 0) forgetDrain(e);
   std::uint32_t done = 0;
   while (done < count) {
     if (ended(call)) return false;
@@ -419,7 +475,10 @@ bool PosixPorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;
+    if (n < 0 && errno != EAGAIN) {
+      e.failure = errno;
+      return false;
+    }
     if (pollPort(call, POLLOUT, kRecheck) != Wake::Ready) return false;
   }
   return true;
@@ -444,6 +503,7 @@ bool PosixPorts::transmitChar(Handle h, std::uint8_t byte) {
   Entry& e = call.entry();
   std::lock_guard lock(mutex_);
   if (e.charPending) return false;
+  e.transmitterDue.reset();
   for (;;) {
     const ssize_t n = ::write(e.fd, &byte, 1);
     if (n == 1) return true;
@@ -536,6 +596,11 @@ int PosixPorts::deviceOpens() const {
   return deviceOpens_;
 }
 
+int PosixPorts::failure(Handle h) {
+  Call call(*this, h);
+  return call ? call.entry().failure.load() : 0;
+}
+
 int PosixPorts::callsInProgress(Handle h) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(h);
@@ -549,7 +614,10 @@ PosixPorts::Wake PosixPorts::pollPort(const Call& call, short events,
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(timeout);
   const timespec ts{static_cast<time_t>(secs.count()),
                     static_cast<long>((timeout - secs).count())};
-  if (::ppoll(fds, 2, &ts, nullptr) < 0 && errno != EINTR) return Wake::Failed;
+  if (::ppoll(fds, 2, &ts, nullptr) < 0 && errno != EINTR) {
+    e.failure = errno;
+    return Wake::Failed;
+  }
   if (call.stopped()) return Wake::Ended;
   std::lock_guard lock(mutex_);
   if (e.aborts != call.since()) return Wake::Ended;
@@ -560,7 +628,10 @@ PosixPorts::Wake PosixPorts::pollPort(const Call& call, short events,
     [[maybe_unused]] const ssize_t n = ::read(e.abortFd, &count, sizeof count);
   }
   // The far end gone (a pseudo-terminal's master closed) will not come back.
-  if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Wake::Failed;
+  if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    e.failure = EIO;  // what a read or write of a hung-up terminal gives
+    return Wake::Failed;
+  }
   return Wake::Ready;
 }
 

@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,7 @@ class PosixPorts final : public PortApi {
   std::vector<int> probe(const std::vector<std::string>& names) override;
   std::vector<PortRefusal> probeReasons(const std::vector<std::string>& names) override;
   bool present(Handle h) override;
+  int failure(Handle h) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
@@ -114,12 +116,17 @@ class PosixPorts final : public PortApi {
     std::optional<UartInfo> uartFound;
     UartInfo uartNow;
     std::uint32_t divisor = 0;  // set by the latch: the rate is 115200 / divisor
+    std::uint32_t wireRate = 0;  // the port's own rate that loads that latch
     term::Saved saved{};  // the device's settings before open, put back at close
     UucpLock lock;
     int inFlight = 0;
     bool closing = false;
     std::uint64_t aborts = 0;  // purges with kPurgeTxAbort and the close
     unsigned eventMask = 0;
+    std::atomic<int> failure{0};  // the errno of the last call the port failed
+    // When the transmitter counts as empty though the driver does not say
+    // so: set once the queue is seen empty, cleared by new output.
+    std::optional<Clock::time_point> transmitterDue;
     bool charPending = false;  // a transmitChar byte the port did not take yet
     std::uint8_t pendingChar = 0;
   };
@@ -155,7 +162,13 @@ class PosixPorts final : public PortApi {
   bool sendPendingChar(Entry& e);
   // The bytes the driver holds and whether all output has left; false when
   // the port does not answer.
-  static bool outputSent(const Entry& e, std::uint32_t& queued, bool& sent);
+  bool outputSent(Entry& e, std::uint32_t& queued, bool& sent);
+  // Whether the line time of the device's buffer has passed since its
+  // queue was first seen empty, for a transmitter that reports no end.
+  bool transmitterOverdue(Entry& e);
+  void forgetDrain(Entry& e);
+  // Waits a short while for the frames a UART's FIFO still holds.
+  void letFifoEmpty(const Entry& e);
   static void signalAbort(Entry& e);
   void release(Entry& e);
 
@@ -166,6 +179,10 @@ class PosixPorts final : public PortApi {
   enum class Latch { Set, Unavailable, Failed };
   // Sets the port to 115200 / settings.divisor through the UART's latch.
   Latch setLatched(Entry& e, const PortSettings& settings);
+  // Sets the port to `wireRate`, the rate that loads the latch for
+  // settings.divisor, with the rest of `settings`; false, and the entry as
+  // it was, when the port refused.
+  bool writeLatched(Entry& e, const PortSettings& settings, std::uint32_t wireRate);
   // Puts the UART's record as `info` says; false when the driver refused.
   bool putUart(Entry& e, const UartInfo& info);
 

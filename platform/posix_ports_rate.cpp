@@ -36,8 +36,16 @@ PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings)
   const std::uint32_t latch = exactLatch(e.uartFound->base, settings.divisor);
   if (latch == 0) return Latch::Unavailable;
 
+  // Where the driver's own rounding of the integer rate loads the same
+  // latch, the integer rate does it: the custom divisor is deprecated, and
+  // the driver logs every use of it. 38400 counts only while no custom
+  // divisor is in force, which would take that rate's place.
+  const std::uint32_t integer = settings.divisor <= kDivisorBase ? kDivisorBase / settings.divisor : 0;
+  const bool integerServes = latchForRate(e.uartFound->base, integer) == latch &&
+                             (integer != kCustomSpeedRate || e.uartNow.speed == UartInfo::Speed::Normal);
+  if (integerServes) return writeLatched(e, settings, integer) ? Latch::Set : Latch::Failed;
+
   const UartInfo before = e.uartNow;
-  const std::uint32_t divisorBefore = e.divisor;
   UartInfo custom = before;
   custom.speed = UartInfo::Speed::Custom;
   custom.customDivisor = latch;
@@ -47,15 +55,24 @@ PosixPorts::Latch PosixPorts::setLatched(Entry& e, const PortSettings& settings)
     latchRefused_.insert(e.device);
     return Latch::Unavailable;
   }
+  if (writeLatched(e, settings, kCustomSpeedRate)) return Latch::Set;
+  putUart(e, before);
+  return Latch::Failed;
+}
+
+bool PosixPorts::writeLatched(Entry& e, const PortSettings& settings, std::uint32_t wireRate) {
+  const std::uint32_t divisorBefore = e.divisor;
+  const std::uint32_t wireBefore = e.wireRate;
   PortSettings wire = settings;
-  wire.baudRate = kCustomSpeedRate;
+  wire.baudRate = wireRate;
   wire.divisor = 0;
   // From here the port counts as latched, so that a failure puts its record back.
   e.divisor = settings.divisor;
-  if (term::writeSettings(e.fd, wire) == 0) return Latch::Set;
-  putUart(e, before);
+  e.wireRate = wireRate;
+  if (term::writeSettings(e.fd, wire) == 0) return true;
   e.divisor = divisorBefore;
-  return Latch::Failed;
+  e.wireRate = wireBefore;
+  return false;
 }
 
 bool PosixPorts::putUart(Entry& e, const UartInfo& info) {

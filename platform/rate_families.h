@@ -15,6 +15,9 @@ inline MadeRate unknown() { return {}; }
 // 8250/16550 behind the Linux serial8250 driver, clocked at `uartClock`.
 MadeRate uart8250(std::uint32_t uartClock, std::uint32_t requested);
 MadeRate uart8250Latch(std::uint32_t uartClock, std::uint16_t latch);
+// The latch the driver loads for `requested`: 0 for a rate it does not take
+// (or whose divisor's low 16 bits are 0).
+std::uint16_t uart8250Divisor(std::uint32_t uartClock, std::uint32_t requested);
 
 enum class FtdiModel : std::uint8_t {
   Sio,  // FT8U100AX: a fixed set of rates

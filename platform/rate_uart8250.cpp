@@ -20,14 +20,21 @@ MadeRate uart8250Latch(std::uint32_t uartClock, std::uint16_t latch) {
   return made(uartClock / 16.0 / latch);
 }
 
-MadeRate uart8250(std::uint32_t uartClock, std::uint32_t requested) {
-  if (uartClock == 0) return unknown();
+std::uint16_t uart8250Divisor(std::uint32_t uartClock, std::uint32_t requested) {
   const std::uint32_t lowest = uartClock / 16 / 0xFFFF;
   const std::uint32_t highest = (uartClock + uartClock / 100) / 16;
-  if (requested == 0 || requested < lowest || requested > highest) return refused();
+  if (uartClock == 0 || requested == 0 || requested < lowest || requested > highest) return 0;
   const std::uint64_t divisor =
       (std::uint64_t{uartClock} + 8ULL * requested) / (16ULL * requested);
-  return uart8250Latch(uartClock, static_cast<std::uint16_t>(divisor & 0xFFFF));
+  return static_cast<std::uint16_t>(divisor & 0xFFFF);
+}
+
+MadeRate uart8250(std::uint32_t uartClock, std::uint32_t requested) {
+  if (uartClock == 0) return unknown();
+  const std::uint16_t latch = uart8250Divisor(uartClock, requested);
+  // Outside the driver's range, and the one rate whose divisor is 65536.
+  if (latch == 0) return refused();
+  return uart8250Latch(uartClock, latch);
 }
 
 }  // namespace talmir::platform::rates

@@ -13,6 +13,7 @@
 #include "control_fixture.h"
 #include "generator/gen_state.h"
 #include "generator/messages.h"
+#include "serial/port_error.h"
 #include "serial/serial_port.h"
 
 namespace talmir::gentest {
@@ -546,6 +547,27 @@ TEST_F(ControlTest, PortFailedStopsAndTellsWhy) {
   EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortWriteFailed)}));
   EXPECT_EQ(modeDuringBox, gmIdle);  // stopped before the box waits for the user
   EXPECT_EQ(window.pressed, gmIdle);
+}
+
+// Beneath the box's text, the system's reason the layer had for the failure,
+// read before the close takes it with the port.
+TEST_F(ControlTest, PortFailedGivesTheSystemsReasonBeneath) {
+  StartStream();
+  testsupport::FakePorts::Device device;
+  device.failure = EIO;
+  ports.updatePort("COM3", device);
+  control.PortFailed(worker.runs().back().first);
+  EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortWriteFailed)}));
+  EXPECT_EQ(window.details, (Calls{serial::PortErrorText(EIO)}));
+}
+
+TEST_F(ControlTest, APortGoneBeforeItFailedACallIsGivenAsNoDevice) {
+  StartStream();
+  testsupport::FakePorts::Device device;
+  device.gone = true;
+  ports.updatePort("COM3", device);
+  control.PortDevicesChanged();
+  EXPECT_EQ(window.details, (Calls{serial::PortErrorText(ENODEV)}));
 }
 
 TEST_F(ControlTest, LatePortFailedIsIgnored) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -28,13 +29,17 @@ namespace {
 namespace fs = std::filesystem;
 using talmir::testsupport::PrintTo;
 
-// The 8250 driver's record as the layer sees it.
+// The 8250 driver's record as the layer sees it, and the latch the driver
+// loads from it and the port's rate (`rate`, the pseudo-terminal's).
 class FakeUartDriver final : public UartIo {
  public:
   UartInfo record;
   int refuseWith = 0;       // TIOCSSERIAL fails with this errno
   bool ignoreWrites = false;  // TIOCSSERIAL succeeds but changes nothing
   int writes = 0;
+  std::function<std::uint32_t()> rate;
+  // What each accepted record change loaded, with the port's rate at that moment.
+  std::vector<std::uint32_t> loadedByRecord;
 
   int read(int, UartInfo& out) override {
     out = record;
@@ -47,7 +52,15 @@ class FakeUartDriver final : public UartIo {
       record.speed = info.speed;
       record.customDivisor = info.customDivisor;
     }
+    if (rate) loadedByRecord.push_back(latch());
     return 0;
+  }
+  // As serial_core does: 38400 means the custom divisor while it is in
+  // force, any other rate the driver's rounding of base / rate.
+  std::uint32_t latch() const {
+    const std::uint32_t baud = rate();
+    if (baud == kCustomSpeedRate && record.speed == UartInfo::Speed::Custom) return record.customDivisor;
+    return latchForRate(record.base, baud);
   }
 };
 
@@ -86,6 +99,7 @@ class Latch : public testing::Test {
     driver.record.base = base;
     driver.record.customDivisor = 0;
     driver.record.speed = UartInfo::Speed::Normal;
+    driver.rate = [this] { return pty.masterBaud(); };
   }
 
   Handle Open() {
@@ -108,20 +122,76 @@ class Latch : public testing::Test {
 TEST_F(Latch, EveryDivisorLoadsTheLatchItselfAndCloseGivesTheRecordBack) {
   const Handle h = Open();
   std::vector<std::uint32_t> wrong;
+  std::uint32_t custom = 0;
   for (std::uint32_t d = 1; d <= 65535; ++d) {
     PortSettings read;
     const bool ok = api.setSettings(h, ByDivisor(d)) && api.getSettings(h, read);
-    // The port runs at the stand-in rate that selects the latch, and reads
-    // back as the divisor's rate.
-    if (!ok || driver.record.speed != UartInfo::Speed::Custom || driver.record.customDivisor != d ||
-        pty.masterBaud() != kCustomSpeedRate || read.divisor != d || read.baudRate != kDivisorBase / d) {
+    // The port reads back as the divisor's rate, whichever way it loaded the latch.
+    if (!ok || driver.latch() != d || read.divisor != d || read.baudRate != kDivisorBase / d) {
       wrong.push_back(d);
     }
+    if (pty.masterBaud() == kCustomSpeedRate && driver.record.speed == UartInfo::Speed::Custom) ++custom;
   }
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " divisors, the first " << wrong.front();
+  // Only where the integer rate would load another latch: most of 251..65535.
+  EXPECT_GT(custom, 60000u);
+  EXPECT_LT(custom, 65535u - 250u);
   ASSERT_TRUE(api.close(h));
   EXPECT_EQ(driver.record.speed, UartInfo::Speed::Normal);
   EXPECT_EQ(driver.record.customDivisor, 0u);
+}
+
+struct WireCase {
+  std::uint32_t divisor;
+  std::uint32_t portRate;  // the port's own rate: 38400 with the custom divisor in force
+  bool custom;
+};
+
+void PrintTo(const WireCase& c, std::ostream* os) { *os << "divisor " << c.divisor; }
+
+class LatchWire : public Latch, public testing::WithParamInterface<WireCase> {};
+
+// The driver rounds base / rate to the nearest latch: up to 250 the integer
+// rate loads the divisor itself; above, some rates round to another latch
+// (115200 / 38401 = 2 loads 57600, 115200 / 65535 = 1 loads 49664) and only
+// those take the custom divisor, which the driver reports as deprecated.
+TEST_P(LatchWire, TheIntegerRateWhereItLoadsTheDivisorElseTheCustomDivisor) {
+  const Handle h = Open();
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(GetParam().divisor)));
+  EXPECT_EQ(driver.latch(), GetParam().divisor);
+  EXPECT_EQ(pty.masterBaud(), GetParam().portRate);
+  EXPECT_EQ(driver.record.speed == UartInfo::Speed::Custom, GetParam().custom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, LatchWire,
+                         testing::Values(WireCase{1, 115200, false}, WireCase{3, 38400, false},
+                                         WireCase{7, 16457, false}, WireCase{12, 9600, false},
+                                         WireCase{250, 460, false}, WireCase{251, 38400, true},
+                                         WireCase{384, 300, false}, WireCase{38401, 38400, true},
+                                         WireCase{57601, 38400, true}, WireCase{65535, 38400, true}));
+
+// With a custom divisor in force (set by another program, or by the layer
+// for an earlier divisor), the rate 38400 would load that divisor: 3 then
+// goes through the latch.
+TEST_F(Latch, DivisorThreeUnderACustomDivisorInForceLoadsItsOwnLatch) {
+  const Handle h = Open();
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(38401)));
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(3)));
+  EXPECT_EQ(driver.latch(), 3u);
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(12)));
+  EXPECT_EQ(driver.latch(), 12u);
+}
+
+// Close gives the port its former rate before the record, so the latch goes
+// from the divisor to the former rate's, not through 38400's (3) on the way.
+TEST_F(Latch, CloseGoesFromTheDivisorStraightToTheFormerRate) {
+  pty.setSlave(9600, 8, false, false);
+  const Handle h = Open();
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(38401)));
+  driver.loadedByRecord.clear();
+  ASSERT_TRUE(api.close(h));
+  EXPECT_EQ(pty.masterBaud(), 9600u);
+  EXPECT_EQ(driver.loadedByRecord, (std::vector<std::uint32_t>{12}));
 }
 
 TEST_F(Latch, TheLineRateSaysExactForTheLatchedPort) {
@@ -150,7 +220,7 @@ TEST_F(Latch, SettingsThePortRefusesLeaveTheFormerLatch) {
   PortSettings bad = ByDivisor(12);
   bad.byteSize = 9;
   EXPECT_FALSE(api.setSettings(h, bad));
-  EXPECT_EQ(driver.record.customDivisor, 7u);
+  EXPECT_EQ(driver.latch(), 7u);
   PortSettings read;
   ASSERT_TRUE(api.getSettings(h, read));
   EXPECT_EQ(read.divisor, 7u);
@@ -165,18 +235,19 @@ struct RefusalCase {
 class RefusedLatch : public Latch, public testing::WithParamInterface<RefusalCase> {};
 
 // A driver that refuses the record, or takes it and changes nothing, leaves
-// the port to the integer rate, now and at every later setting.
+// the port to the integer rate, now and at every later setting. 251 is a
+// divisor the integer rate does not load (458 baud loads 252).
 TEST_P(RefusedLatch, FallsBackToTheIntegerRate) {
   driver.refuseWith = GetParam().refuseWith;
   driver.ignoreWrites = GetParam().ignoreWrites;
   const Handle h = Open();
-  ASSERT_TRUE(api.setSettings(h, ByDivisor(7)));
-  EXPECT_EQ(pty.masterBaud(), 16457u);
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(251)));
+  EXPECT_EQ(pty.masterBaud(), 458u);
   EXPECT_EQ(driver.record.speed, UartInfo::Speed::Normal);
   PortSettings read;
   ASSERT_TRUE(api.getSettings(h, read));
   EXPECT_EQ(read.divisor, 0u);
-  EXPECT_FALSE(api.lineRate("COM3", 7).exact);
+  EXPECT_FALSE(api.lineRate("COM3", 251).exact);
   const int writes = driver.writes;
   ASSERT_TRUE(api.setSettings(h, ByDivisor(12)));
   EXPECT_EQ(driver.writes, writes) << "asked the driver again";
@@ -212,7 +283,7 @@ TEST_F(FastClockLatch, LoadsTheScaledDivisorWhileItFits) {
   EXPECT_EQ(driver.record.customDivisor, 65528u);
   EXPECT_EQ(pty.masterBaud(), kCustomSpeedRate);
   ASSERT_TRUE(api.setSettings(h, ByDivisor(12)));
-  EXPECT_EQ(driver.record.customDivisor, 96u);
+  EXPECT_EQ(driver.latch(), 96u);
   EXPECT_FALSE(api.lineRate("COM3", 8192).exact);
 }
 

@@ -284,6 +284,15 @@ std::string FakePorts::describe(const std::string& name) {
   return it == ports_.end() ? std::string() : it->second.device.description;
 }
 
+int FakePorts::failure(Handle h) {
+  // Not logged: a question about an earlier call, not a call on the port.
+  std::lock_guard lock(mutex_);
+  for (const auto& [name, port] : ports_) {
+    if (h != kNoHandle && port.handle == h) return port.device.failure;
+  }
+  return 0;
+}
+
 bool FakePorts::present(Handle h) {
   std::lock_guard lock(mutex_);
   const Port* port = find(h, "present");

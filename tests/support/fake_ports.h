@@ -44,6 +44,7 @@ class FakePorts final : public platform::PortApi {
     std::uint32_t heldQueue = 0;
     bool failWaitEvent = false;  // waitEvent fails at once (the port hung up)
     bool failWatch = false;      // watch fails at once
+    int failure = 0;             // the errno failure() reports
     int openError = 0;       // open fails with this errno (0: opens)
     bool gone = false;       // the device has gone: present is false, its handle still works
     std::string description;
@@ -94,6 +95,7 @@ class FakePorts final : public platform::PortApi {
   platform::LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
   bool present(Handle h) override;
+  int failure(Handle h) override;
 
  private:
   struct Port {
