@@ -17,8 +17,8 @@ int RunReadout(const ReadoutCommand& command, std::ostream& out);
 
 // Sends as the window's mode does, through generation control and the
 // worker, until the run has ended: by itself (a single frame, the end of a
-// series, the stream's time), by a failure of the port, or by SIGINT or
-// SIGTERM, which are Stop. Closes the port as Stop does. `progress`: show
+// series, the stream's time), by a failure of the port, or by SIGINT,
+// SIGTERM, SIGHUP, SIGPIPE or SIGQUIT, which are Stop. Closes the port as Stop does. `progress`: show
 // the progress line on `err`.
 int RunSend(const SendCommand& command, std::ostream& err, bool progress);
 

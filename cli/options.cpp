@@ -1,11 +1,14 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string_view>
 
 #include "cli/values.h"
 #include "generator/gen_state.h"
+#include "generator/stream_pacer.h"
 
 namespace talmir::cli {
 namespace {
@@ -26,14 +29,15 @@ constexpr const char* kSendFooter =
     "left, so --bits 10000000 is --pattern 0x01 and --bits 10101010 is the default 0x55.\n"
     "Defaults, as the window starts: --divisor 1 (115200 baud), --pattern 0x55, --dtr off, --rts off.\n"
     "The port is opened for the run and closed at its end, as Stop does; the output it had not sent\n"
-    "then is discarded. Ctrl-C (SIGINT) or SIGTERM during a series or a stream is Stop.\n"
+    "then is discarded. Ctrl-C (SIGINT), SIGTERM, SIGHUP (the terminal or ssh session goes), SIGPIPE\n"
+    "and SIGQUIT during a series or a stream are Stop: the port gets its settings back, the lock goes.\n"
     "On a terminal, a series or a stream shows its progress on standard error: frames on the line out\n"
     "of the series, or the time of the stream, and the time left; --quiet leaves it out.\n"
     "\n"
     "Exit status: 0 sent; 1 the port would not open (\"Can`t open port\") or refused the rate\n"
     "(\"Bad baud rate\"); 2 a mistake on the command line; 3 the port stopped sending (\"Port write\n"
-    "failed\", \"Port does not send\"); 130 ended by SIGINT, 143 by SIGTERM. Errors go to standard\n"
-    "error with the system's reason.\n"
+    "failed\", \"Port does not send\"); 128 + the signal that ended the run (129 SIGHUP, 130 SIGINT,\n"
+    "131 SIGQUIT, 141 SIGPIPE, 143 SIGTERM). Errors go to standard error with the system's reason.\n"
     "\n"
     "Examples:\n"
     "  talmir-cli send --port COM3 --baud 9600 --series 100\n"
@@ -94,6 +98,13 @@ struct FrameTexts {
     return pattern.empty() ? fallback : Value(ReadPattern, pattern);
   }
 };
+
+// "0.087 ms", "86.806 ms": a frame's time on the line, in the read-out's unit.
+std::string FrameTimeText(std::chrono::nanoseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(time.count()) / 1e6);
+  return text;
+}
 
 // One line, naming what is wrong.
 int Refuse(std::ostream& err, std::string_view what) {
@@ -180,8 +191,17 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
     sending.series = Value(ReadNumber, seriesText, 1, generator::kMaxSeries);
   }
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
-  if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);
   sending.divisor = sendFrame.Divisor(sending.divisor);
+  if (!secondsText.empty()) {
+    sending.time = Value(ReadSeconds, secondsText);
+    // A stream ended before its first frame is through would send nothing.
+    platform::PortSettings rate;
+    rate.divisor = static_cast<std::uint32_t>(sending.divisor);
+    const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
+    if (*sending.time < frame)
+      return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at divisor " +
+                                            std::to_string(sending.divisor) + " (" + FrameTimeText(frame) + ")")};
+  }
   sending.pattern = sendFrame.Pattern(sending.pattern);
   sending.dtr = Value(ReadOnOff, dtrText);
   sending.rts = Value(ReadOnOff, rtsText);

@@ -1,6 +1,7 @@
 #include "cli/values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -68,9 +69,10 @@ Read<int> ReadBaud(std::string_view text) {
 Read<std::uint8_t> ReadPattern(std::string_view text) {
   int value = -1;
   if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X") && text.size() <= 4) {
+    // Hex digits only: from_chars would take "0x-0" for 0.
     const std::string_view digits = text.substr(2);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (error != std::errc() || end != digits.data() + digits.size()) value = -1;
+    if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
   } else if (const Read<int> number = ReadNumber(text, 0, 255); number.value) {
     value = *number.value;
   }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,27 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+bool WriteAll(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// In the child before exec: a mount namespace of its own in which `dir`
+// lies over /run/lock. A user that may not make one alone makes it inside a
+// user namespace in which it is itself; there the program cannot look into
+// other processes' descriptors, so a test of a port held by another process
+// runs without a lock folder of its own.
+bool MountLockDir(const std::string& dir, const std::string& uidMap, const std::string& gidMap) {
+  const bool own = ::unshare(CLONE_NEWNS) == 0 ||
+                   (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
+                    WriteAll("/proc/self/uid_map", uidMap) && WriteAll("/proc/self/gid_map", gidMap));
+  return own && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(dir.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) == 0;
+}
+
 }  // namespace
 
 CliProcess::CliProcess(const Setup& setup) {
@@ -61,6 +84,8 @@ CliProcess::CliProcess(const Setup& setup) {
     errChild = err[1];
   }
   outFd_ = out[0];
+  const std::string uidMap = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1";
+  const std::string gidMap = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1";
   started_ = Clock::now();
   pid_ = ::fork();
   if (pid_ < 0) Fail("fork");
@@ -68,6 +93,7 @@ CliProcess::CliProcess(const Setup& setup) {
     // dup2 clears close-on-exec on the copies.
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(errChild, STDERR_FILENO);
+    if (!setup.lockDir.empty() && !MountLockDir(setup.lockDir, uidMap, gidMap)) ::_exit(126);
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
@@ -123,7 +149,11 @@ CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
 }
 
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env) {
-  CliProcess program({std::move(args), std::move(env), false});
+  return RunCli({std::move(args), std::move(env), false, {}});
+}
+
+CliResult RunCli(const CliProcess::Setup& setup) {
+  CliProcess program(setup);
   return program.Wait();
 }
 

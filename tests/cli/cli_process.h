@@ -24,6 +24,10 @@ class CliProcess {
     std::vector<std::string> args;               // after the program's name
     std::map<std::string, std::string> env;      // set on top of this process's environment
     bool errOnTerminal = false;                  // standard error on a pseudo-terminal of its own
+    // When set: the folder the program sees as /run/lock, the lock folder,
+    // through a mount namespace of its own (as the same user), so that its
+    // locks are the test's to look at and no other program's are touched.
+    std::string lockDir;
   };
 
   // Starts the program; throws std::runtime_error when it cannot.
@@ -48,5 +52,6 @@ class CliProcess {
 
 // Runs the program to its end.
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env = {});
+CliResult RunCli(const CliProcess::Setup& setup);
 
 }  // namespace talmir::clitest

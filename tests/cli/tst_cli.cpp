@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +20,6 @@
 #include <vector>
 
 #include "cli/one_line.h"
-#include "platform/uucp_lock.h"
 #include "serial/port_error.h"
 #include "settings/divisor_editor.h"
 #include "tests/cli/cli_process.h"
@@ -25,6 +27,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/readout_cases.h"
+#include "tests/support/temp_dir.h"
 
 namespace talmir::clitest {
 namespace {
@@ -40,25 +43,39 @@ std::int64_t FramesIn(std::chrono::steady_clock::duration time, std::int64_t bau
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count() * baud / 10'000'000'000LL;
 }
 
+// Terminal settings as a program sets them: the modes, the control
+// characters and the rate.
+::testing::AssertionResult SameSettings(const termios& was, const termios& is) {
+  if (was.c_iflag == is.c_iflag && was.c_oflag == is.c_oflag && was.c_cflag == is.c_cflag &&
+      was.c_lflag == is.c_lflag && std::memcmp(was.c_cc, is.c_cc, sizeof was.c_cc) == 0 &&
+      ::cfgetospeed(&was) == ::cfgetospeed(&is) && ::cfgetispeed(&was) == ::cfgetispeed(&is))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hex << "lflag 0x" << was.c_lflag << " became 0x" << is.c_lflag
+                                       << ", cflag 0x" << was.c_cflag << " became 0x" << is.c_cflag;
+}
+
 bool OneLineEndingInNewline(const std::string& text) {
   return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
 }
 
-// COM1 stands for a far end that the test reads.
+// COM1 stands for a far end that the test reads. The program keeps its
+// lock files in a folder of the test's own.
 class OnePort : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Env() const { return {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}; }
-  CliResult Run(const Args& args) const { return RunCli(args, Env()); }
-  // The port has been let go: its lock file is gone.
-  bool PortFree() const {
-    return !std::filesystem::exists("/run/lock/" + platform::lockFileName(line.slavePath()));
+  CliProcess::Setup Setup(const Args& args, bool errOnTerminal = false) const {
+    return {args, Env(), errOnTerminal, locks.path().string()};
   }
+  CliResult Run(const Args& args) const { return RunCli(Setup(args)); }
+  // The port has been let go: no lock file is left.
+  bool PortFree() const { return std::filesystem::is_empty(locks.path()); }
   // Nothing more arrives: a short wait for a byte that must not come.
   bool NothingFollows(std::size_t received) const {
     std::this_thread::sleep_for(milliseconds(200));
     return line.received().size() == received;
   }
 
+  testsupport::TempDir locks{"cli-lock"};
   FarEnd line;
 };
 
@@ -123,13 +140,18 @@ class Signalled : public OnePort, public ::testing::WithParamInterface<SignalCas
 
 // At 300 baud the series would take 333 s: it ends at the signal, with what
 // Stop lets through (a pseudo-terminal has taken the whole series at once;
-// the stream, paced on the clock, only what the line had time for).
+// the stream, paced on the clock, only what the line had time for), and
+// leaves the port as Stop does: its settings as before the run, no lock.
 TEST_P(Signalled, StopsAtOnceAndEndsWithTheSignalsStatus) {
   Args args{"send", "--port", "COM1", "--divisor", "384", "--pattern", "0xF0"};
   args.push_back(GetParam().mode);
   if (args.back() == "--series") args.push_back("9999");
-  CliProcess program({args, Env(), false});
+  const termios before = line.settings();
+  CliProcess program(Setup(args));
   ASSERT_TRUE(line.awaitBytes(1));
+  // The run holds the port: raw at 300 baud, locked.
+  EXPECT_FALSE(SameSettings(before, line.settings()));
+  EXPECT_FALSE(PortFree());
   const auto signalled = std::chrono::steady_clock::now();
   program.Signal(GetParam().signal);
   const CliResult result = program.Wait();
@@ -148,12 +170,17 @@ TEST_P(Signalled, StopsAtOnceAndEndsWithTheSignalsStatus) {
   EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](std::uint8_t b) { return b == 0xF0; }));
   EXPECT_TRUE(NothingFollows(received.size()));
   EXPECT_TRUE(PortFree());
+  EXPECT_TRUE(SameSettings(before, line.settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Signalled,
                          ::testing::Values(SignalCase{"SeriesInterrupted", "--series", SIGINT, 130},
                                            SignalCase{"StreamInterrupted", "--stream", SIGINT, 130},
-                                           SignalCase{"StreamTerminated", "--stream", SIGTERM, 143}),
+                                           SignalCase{"StreamTerminated", "--stream", SIGTERM, 143},
+                                           SignalCase{"SeriesHungUp", "--series", SIGHUP, 129},
+                                           SignalCase{"StreamHungUp", "--stream", SIGHUP, 129},
+                                           SignalCase{"StreamLosesItsReader", "--stream", SIGPIPE, 141},
+                                           SignalCase{"SeriesQuit", "--series", SIGQUIT, 131}),
                          CaseName());
 
 // ---- Mistakes on the command line ------------------------------------------
@@ -214,6 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SecondsWithoutStream", Send({"--series", "5", "--seconds", "1"}), "--seconds"},
         UsageCase{"SecondsZero", Send({"--stream", "--seconds", "0"}), "--seconds"},
         UsageCase{"SecondsLetters", Send({"--stream", "--seconds", "soon"}), "--seconds"},
+        // One frame at divisor 1 takes 86.8 us, at divisor 384 33.3 ms.
+        UsageCase{"SecondsShorterThanAFrame", Send({"--stream", "--seconds", "0.00008"}), "--seconds"},
+        UsageCase{"SecondsShorterThanASlowFrame", Send({"--divisor", "384", "--stream", "--seconds", "0.03"}),
+                  "--seconds"},
+        UsageCase{"PatternSignedInsideHex", Send({"--single", "--pattern", "0x-0"}), "--pattern"},
+        UsageCase{"PatternPlusInsideHex", Send({"--single", "--pattern", "0x+1"}), "--pattern"},
         UsageCase{"ReadoutDivisorLetters", {"readout", "--divisor", "one"}, "--divisor"}),
     CaseName());
 
@@ -233,14 +266,15 @@ TEST_F(OnePort, UnmappedPortIsRefusedWithTheReason) {
 
 TEST_F(OnePort, HeldPortIsRefusedWithTheReason) {
   const testsupport::PortHolder holder(line.slavePath(), testsupport::PortHolder::Kind::PlainChild);
-  const CliResult result = Run({"send", "--port", "COM1", "--series", "10"});
+  // In the system's mount namespace: the holder's descriptors must be in sight.
+  const CliResult result = RunCli({"send", "--port", "COM1", "--series", "10"}, Env());
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "talmir-cli: COM1: Can`t open port: " + cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
   EXPECT_TRUE(line.received().empty());
 }
 
 TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
-  CliProcess program({{"send", "--port", "COM1", "--divisor", "12", "--stream"}, Env(), false});
+  CliProcess program(Setup({"send", "--port", "COM1", "--divisor", "12", "--stream"}));
   ASSERT_TRUE(line.awaitBytes(10));
   line.hangUp();
   const CliResult result = program.Wait();
@@ -252,7 +286,7 @@ TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
 
 TEST_F(OnePort, SeriesShowsItsProgressOnATerminalAndErasesIt) {
   // 1200 baud: 120 frames take a second.
-  CliProcess program({{"send", "--port", "COM1", "--divisor", "96", "--series", "120"}, Env(), true});
+  CliProcess program(Setup({"send", "--port", "COM1", "--divisor", "96", "--series", "120"}, true));
   const CliResult result = program.Wait();
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("\r\033[KCOM1: "), std::string::npos) << result.err;
@@ -264,7 +298,7 @@ TEST_F(OnePort, SeriesShowsItsProgressOnATerminalAndErasesIt) {
 }
 
 TEST_F(OnePort, QuietShowsNoProgress) {
-  CliProcess program({{"send", "--port", "COM1", "--divisor", "96", "--series", "60", "--quiet"}, Env(), true});
+  CliProcess program(Setup({"send", "--port", "COM1", "--divisor", "96", "--series", "60", "--quiet"}, true));
   const CliResult result = program.Wait();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");

@@ -52,6 +52,9 @@ TEST(Values, PatternBitsAndSeconds) {
   EXPECT_FALSE(ReadPattern("0x").value);
   EXPECT_FALSE(ReadPattern("0x1g").value);
   EXPECT_FALSE(ReadPattern("256").value);
+  EXPECT_FALSE(ReadPattern("0x-0").value);
+  EXPECT_FALSE(ReadPattern("0x-1").value);
+  EXPECT_FALSE(ReadPattern("0x 1").value);
   // Bit 0, sent first, on the left.
   EXPECT_EQ(ReadBits("10000000").value, 0x01);
   EXPECT_EQ(ReadBits("10101010").value, 0x55);
