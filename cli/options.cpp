@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -67,16 +69,30 @@ T Value(Read<T> (*read)(std::string_view, Bounds...), const std::string& text, B
   return *read(text, bounds...).value;
 }
 
+// Decimal digits only, as the window's fields take them ("+5", "0x10" and
+// " 5" are refused), the leading zeros dropped: CLI11 reads "010" as octal.
+std::string DecimalDigits(std::string& text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return text + " is no decimal number";
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  return {};
+}
+
+// A whole number from `low` to `high`, in decimal digits.
+CLI::Option* Bounded(CLI::Option* option, int low, int high) {
+  return option->transform(CLI::Validator(DecimalDigits, ""))->check(CLI::Range(low, high).description(""));
+}
+
 // The divisor (or baud) and pattern (or bits) options that send and readout share.
 struct FrameTexts {
-  std::string divisor, baud, pattern, bits;
+  std::optional<int> divisor;
+  std::string baud, pattern, bits;
 
   void Add(CLI::App& command) {
-    CLI::Option* divisorOption =
-        command.add_option("--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor")
-            ->type_name("N")
-            ->check(Rule(ReadNumber, 1, generator::kMaxDivisor));
-    command.add_option("--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
+    CLI::Option* divisorOption = Bounded(
+        command.add_option("-d,--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor"), 1,
+        generator::kMaxDivisor)->type_name("N");
+    command.add_option("-b,--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
         ->type_name("BAUD")
         ->check(Rule(ReadBaud))
         ->excludes(divisorOption);
@@ -91,7 +107,7 @@ struct FrameTexts {
   }
   int Divisor(int fallback) const {
     if (!baud.empty()) return Value(ReadBaud, baud);
-    return divisor.empty() ? fallback : Value(ReadNumber, divisor, 1, generator::kMaxDivisor);
+    return divisor.value_or(fallback);
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
@@ -116,7 +132,9 @@ int Refuse(std::ostream& err, std::string_view what) {
 
 Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app(kAbout, kProgram);
-  app.set_version_flag("--version", std::string(kProgram) + " " + TALMIR_VERSION);
+  // An option given twice is a mistake, not the last one winning.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  app.set_version_flag("-V,--version", std::string(kProgram) + " " + TALMIR_VERSION);
   app.require_subcommand(1, 1);
   app.footer("Run talmir-cli COMMAND --help for a command's options.\n");
 
@@ -126,8 +144,8 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   CLI::App* send = app.add_subcommand("send", "Send one frame, a series or a stream");
   SendCommand sending;
   FrameTexts sendFrame;
-  std::string seriesText, secondsText, dtrText = "off", rtsText = "off";
-  send->add_option("--port", sending.port, "The port, COM1 to COM16")->required()
+  std::string secondsText, dtrText = "off", rtsText = "off";
+  send->add_option("-p,--port", sending.port, "The port, COM1 to COM16")->required()
       ->type_name("COMn")
       ->check(Rule(ReadPortName));
   sendFrame.Add(*send);
@@ -137,16 +155,22 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   send->add_option("--rts", rtsText, "Raise (on) or drop (off) RTS for the run; default off")
       ->type_name("on|off")
       ->check(Rule(ReadOnOff));
-  CLI::Option* single = send->add_flag("--single")->description("Send one frame");
-  CLI::Option* series = send->add_option("--series", seriesText, "Send a series of N frames, 1 to 9999")
-                            ->type_name("N")
-                            ->check(Rule(ReadNumber, 1, generator::kMaxSeries));
-  CLI::Option* stream = send->add_flag("--stream")->description("Send an unbroken stream until a signal, or --seconds");
+  // Flags take no multi-option default of their own.
+  CLI::App* modes = send->add_option_group("Mode", "Exactly one of:");
+  modes->add_flag("--single")->description("Send one frame")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  CLI::Option* series =
+      Bounded(modes->add_option("--series", sending.series, "Send a series of N frames, 1 to 9999"), 1,
+              generator::kMaxSeries)
+          ->type_name("N");
+  CLI::Option* stream = modes->add_flag("--stream")
+                            ->description("Send an unbroken stream until a signal, or --seconds")
+                            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  modes->require_option(1);
   send->add_option("--seconds", secondsText, "End the stream after S seconds (0.5, 10)")
       ->type_name("S")
       ->check(Rule(ReadSeconds))
       ->needs(stream);
-  send->add_flag("--quiet,-q", sending.quiet, "Show no progress");
+  send->add_flag("-q,--quiet", sending.quiet, "Show no progress");
   send->footer(kSendFooter);
 
   CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
@@ -178,18 +202,8 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
     return {reading, kExitSent};
   }
 
-  std::string modes;
-  for (const CLI::Option* mode : {single, series, stream}) {
-    if (mode->count() > 1) return {std::nullopt, Refuse(err, mode->get_name() + " is given twice")};
-    if (mode->count() == 1) modes += (modes.empty() ? "" : ", ") + mode->get_name();
-  }
-  if (modes.empty()) return {std::nullopt, Refuse(err, "give one mode: --single, --series N or --stream")};
-  if (modes.find(',') != std::string::npos) return {std::nullopt, Refuse(err, modes + ": give only one mode")};
-  if (single->count() == 1) sending.mode = SendCommand::Mode::Single;
-  if (series->count() == 1) {
-    sending.mode = SendCommand::Mode::Series;
-    sending.series = Value(ReadNumber, seriesText, 1, generator::kMaxSeries);
-  }
+  // --single is the default mode.
+  if (series->count() == 1) sending.mode = SendCommand::Mode::Series;
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
   sending.divisor = sendFrame.Divisor(sending.divisor);
   if (!secondsText.empty()) {

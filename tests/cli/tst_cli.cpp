@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"Series100", {"--series", "100", "--pattern", "0x0A"}, 100, 0x0A},
         SendCase{"SeriesAt9600FromBits", {"--baud", "9600", "--bits", "11110000", "--series", "20"}, 20, 0x0F},
         SendCase{"SingleWithLinesRaised", {"--single", "--pattern", "195", "--dtr", "on", "--rts", "on"}, 1, 0xC3},
-        SendCase{"LongestSeriesDefaults", {"--series", "9999", "--quiet"}, 9999, 0x55}),
+        SendCase{"LongestSeriesDefaults", {"--series", "9999", "--quiet"}, 9999, 0x55},
+        // Leading zeros, as the window's field shows the divisor, are decimal.
+        SendCase{"ShortDivisorWithLeadingZeros", {"-d", "00009", "--series", "5", "-q"}, 5, 0x55},
+        SendCase{"ShortBaud", {"-b", "9600", "--series", "3"}, 3, 0x55}),
     CaseName());
 
 TEST_F(OnePort, TimedStreamEndsByItself) {
@@ -221,9 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PortLeadingZero", {"send", "--port", "COM01", "--single"}, "--port"},
         UsageCase{"PortAsDevice", {"send", "--port", "/dev/ttyS0", "--single"}, "--port"},
         UsageCase{"NoMode", Send({}), "--single"},
-        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single, --stream"},
+        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single,--series,--stream"},
         UsageCase{"ModeTwice", Send({"--single", "--single"}), "--single"},
         UsageCase{"SeriesTwice", Send({"--series", "5", "--series", "6"}), "--series"},
+        UsageCase{"StreamTwice", Send({"--stream", "--stream"}), "--stream"},
+        UsageCase{"PortTwice", {"send", "-p", "COM1", "--port", "COM1", "--single"}, "--port"},
+        UsageCase{"DivisorTwice", Send({"--single", "-d", "12", "--divisor", "12"}), "--divisor"},
+        UsageCase{"DivisorInHex", Send({"--single", "-d", "0x10"}), "--divisor"},
+        UsageCase{"ShortBaudWithShortDivisor", Send({"--single", "-d", "12", "-b", "9600"}), "--baud"},
+        UsageCase{"ShortPortLeadingZero", {"send", "-p", "COM01", "--single"}, "--port"},
         UsageCase{"SeriesLetters", Send({"--series", "ten"}), "--series"},
         UsageCase{"SeriesZero", Send({"--series", "0"}), "--series"},
         UsageCase{"SeriesAboveLongest", Send({"--series", "10000"}), "--series"},
@@ -401,11 +410,22 @@ TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
 
 // ---- Help and version ---------------------------------------------------------------
 
-TEST(Help, VersionIsTheProjects) {
-  const CliResult result = RunCli({"--version"});
+class Version : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Version, IsTheProjects) {
+  const CliResult result = RunCli({GetParam()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, std::string("talmir-cli ") + TALMIR_VERSION + "\n");
   EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Help, Version, ::testing::Values("--version", "-V"));
+
+TEST_F(OnePort, ShortPortOptionNamesThePort) {
+  const CliResult result = Run({"send", "-p", "COM1", "--pattern", "0x0F", "--single"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(line.awaitBytes(1));
+  EXPECT_EQ(line.received(), Bytes{0x0F});
 }
 
 TEST(Help, SendHelpSaysTheBitOrderDefaultsAndExitStatus) {
