@@ -7,8 +7,9 @@
 
 namespace talmir::cli {
 
-// The ports that open, a line each ("COM3<TAB>/dev/ttyUSB0 - FT232R USB
-// UART"), then under "Not available:" the devices that would not, with why.
+// The ports that open, a line each (PortLine: "COM3<TAB>/dev/ttyUSB0 -
+// FT232R USB UART", then the by-id link and USB vendor:product where there
+// are ones), then under "Not available:" the devices that would not, with why.
 int RunList(std::ostream& out);
 
 // The window's read-out for the command's divisor and pattern, with the

@@ -20,12 +20,15 @@ constexpr const char* kProgram = "talmir-cli";
 constexpr const char* kAbout =
     "Turns a serial port into a pulse-pattern generator from the command line, as the Talmir window does:\n"
     "8N1 frames of one data byte at 115200 / divisor baud, sent once, as a series of frames or as an\n"
-    "unbroken stream. Port names are COM1..COM16; TALMIR_PORTS, when set, maps them to devices\n"
-    "(TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices are numbered.";
+    "unbroken stream. Port names are COM1..COM16 or a device's path; TALMIR_PORTS, when set, maps\n"
+    "the names to devices (TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices\n"
+    "are numbered.";
 
 constexpr const char* kSendFooter =
     "--port takes COM1..COM16; TALMIR_PORTS, when set, maps the names to devices\n"
     "(TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices are numbered.\n"
+    "--port also takes a device's path (/dev/ttyUSB0, /dev/serial/by-id/...), whether or not\n"
+    "TALMIR_PORTS is set; the device is checked as a COM name's is (a serial line, not in use).\n"
     "The frame: a start bit (low), data bits 0 to 7 (bit 0 first), a stop bit (high).\n"
     "--bits gives the data bits in the order they are sent and the window draws them: bit 0 on the\n"
     "left, so --bits 10000000 is --pattern 0x01 and --bits 10101010 is the default 0x55.\n"
@@ -48,8 +51,9 @@ constexpr const char* kSendFooter =
 
 constexpr const char* kListFooter =
     "Prints each port that opens as its name and, after a tab, the device behind it (with the USB\n"
-    "product name where there is one); then, under \"Not available:\", the devices that exist but\n"
-    "would not open, with the system's reason. Probing a port changes none of its settings.\n";
+    "product name where there is one), then after tabs where there are ones its /dev/serial/by-id\n"
+    "link and its USB vendor:product (0403:6001); then, under \"Not available:\", the devices that\n"
+    "exist but would not open, with the system's reason. Probing a port changes none of its settings.\n";
 
 constexpr const char* kReadoutFooter =
     "Prints the window's read-out for the divisor and pattern: the pulse frequency (low pulses a\n"
@@ -145,8 +149,8 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   SendCommand sending;
   FrameTexts sendFrame;
   std::string secondsText, dtrText = "off", rtsText = "off";
-  send->add_option("-p,--port", sending.port, "The port, COM1 to COM16")->required()
-      ->type_name("COMn")
+  send->add_option("-p,--port", sending.port, "The port, COM1 to COM16, or a device's path")->required()
+      ->type_name("PORT")
       ->check(Rule(ReadPortName));
   sendFrame.Add(*send);
   send->add_option("--dtr", dtrText, "Raise (on) or drop (off) DTR for the run; default off")

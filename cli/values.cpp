@@ -7,6 +7,7 @@
 
 #include "generator/gen_state.h"
 #include "generator/int_text.h"
+#include "platform/port_map.h"
 
 namespace talmir::cli {
 namespace {
@@ -34,12 +35,13 @@ std::string DivisorAndRate(int divisor) {
 }  // namespace
 
 Read<std::string> ReadPortName(std::string_view text) {
+  if (platform::isDevicePath(text)) return Read<std::string>::Ok(std::string(text));
   const std::string_view number = text.substr(std::min<std::size_t>(3, text.size()));
   if (text.substr(0, 3) == "COM" && AllDigits(number) && number[0] != '0' && number.size() <= 2) {
     const int n = generator::StrToIntDef(number, 0);
     if (n >= 1 && n <= kMaxPort) return Read<std::string>::Ok(std::string(text));
   }
-  return Read<std::string>::Wrong(std::string(text) + " is no port name (COM1 to COM16)");
+  return Read<std::string>::Wrong(std::string(text) + " is no port name (COM1 to COM16, or a device's path)");
 }
 
 Read<int> ReadNumber(std::string_view text, int low, int high) {

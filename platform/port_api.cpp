@@ -34,6 +34,8 @@ std::vector<int> PortApi::probe(const std::vector<std::string>& names) {
 
 bool PortApi::present(Handle) { return true; }
 
+std::string PortApi::devicePath(const std::string&) const { return {}; }
+
 PortApi& ports() {
   PortApi* api = installed.load(std::memory_order_acquire);
   return api != nullptr ? *api : posixPorts();

@@ -77,6 +77,8 @@ class PosixPorts final : public PortApi {
   bool status(Handle h, PortStatus& out) override;
   LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
+  // The device behind `name` in the map.
+  std::string devicePath(const std::string& name) const override;
   // Main thread, like open: the map it brings up to date is open's.
   std::vector<int> probe(const std::vector<std::string>& names) override;
   bool present(Handle h) override;
@@ -112,8 +114,6 @@ class PosixPorts final : public PortApi {
   // with nothing left behind. `openers`, when given, is what other
   // processes had open a moment ago, instead of a look at /proc now.
   int openDevice(const std::string& path, Entry& e, const std::set<dev_t>* openers = nullptr);
-  // The device behind `name` in the map.
-  std::string devicePath(const std::string& name) const;
   enum class Wake { Ready, Ended, Failed };
   // Waits up to `timeout` for `events` on the port, for the call's stop or
   // for an abort after the call began.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
-std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides) {
+std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides,
+                                     const std::vector<std::string>& unset) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string item = *e;
-    if (!overrides.contains(item.substr(0, item.find('=')))) env.push_back(item);
+    const std::string name = item.substr(0, item.find('='));
+    if (!overrides.contains(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
+      env.push_back(item);
   }
   for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
   return env;
@@ -65,7 +69,7 @@ bool MountLockDir(const std::string& dir, const std::string& uidMap, const std::
 CliProcess::CliProcess(const Setup& setup) {
   std::vector<std::string> argv{TALMIR_CLI};
   argv.insert(argv.end(), setup.args.begin(), setup.args.end());
-  std::vector<std::string> envp = Environment(setup.env);
+  std::vector<std::string> envp = Environment(setup.env, setup.unset);
   std::vector<char*> args = Pointers(argv);
   std::vector<char*> env = Pointers(envp);
 
@@ -149,7 +153,7 @@ CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
 }
 
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env) {
-  return RunCli({std::move(args), std::move(env), false, {}});
+  return RunCli({std::move(args), std::move(env), false, {}, {}});
 }
 
 CliResult RunCli(const CliProcess::Setup& setup) {

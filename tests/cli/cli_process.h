@@ -28,6 +28,7 @@ class CliProcess {
     // through a mount namespace of its own (as the same user), so that its
     // locks are the test's to look at and no other program's are touched.
     std::string lockDir;
+    std::vector<std::string> unset;              // variables taken out of the environment
   };
 
   // Starts the program; throws std::runtime_error when it cannot.

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "cli/one_line.h"
+#include "platform/uucp_lock.h"
 #include "serial/port_error.h"
 #include "settings/divisor_editor.h"
 #include "tests/cli/cli_process.h"
@@ -64,7 +67,7 @@ class OnePort : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Env() const { return {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}; }
   CliProcess::Setup Setup(const Args& args, bool errOnTerminal = false) const {
-    return {args, Env(), errOnTerminal, locks.path().string()};
+    return {args, Env(), errOnTerminal, locks.path().string(), {}};
   }
   CliResult Run(const Args& args) const { return RunCli(Setup(args)); }
   // The port has been let go: no lock file is left.
@@ -222,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PortBeyondSixteen", {"send", "--port", "COM17", "--single"}, "--port"},
         UsageCase{"PortZero", {"send", "--port", "COM0", "--single"}, "--port"},
         UsageCase{"PortLeadingZero", {"send", "--port", "COM01", "--single"}, "--port"},
-        UsageCase{"PortAsDevice", {"send", "--port", "/dev/ttyS0", "--single"}, "--port"},
+        UsageCase{"PortAsRelativePath", {"send", "--port", "ttyUSB0", "--single"}, "--port"},
         UsageCase{"NoMode", Send({}), "--single"},
         UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single,--series,--stream"},
         UsageCase{"ModeTwice", Send({"--single", "--single"}), "--single"},
@@ -290,6 +293,93 @@ TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.err, "talmir-cli: COM1: Port write failed\n");
 }
+
+// ---- Ports by path -------------------------------------------------------------
+
+// The device named by its path, or by a link as /dev/serial/by-id holds
+// (here in a folder of the test's), whatever TALMIR_PORTS says.
+struct PathCase {
+  const char* name;
+  bool byLink;
+  std::optional<const char*> map;  // TALMIR_PORTS; unset when none
+};
+
+class ByPath : public OnePort, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ByPath, SendsToTheDevice) {
+  const testsupport::TempDir byId("by-id");
+  std::string port = line.slavePath();
+  if (GetParam().byLink) {
+    port = (byId.path() / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+    std::filesystem::create_symlink(line.slavePath(), port);
+  }
+  CliProcess::Setup setup = Setup({"send", "-p", port, "--series", "7", "--pattern", "0x3C"});
+  setup.env.clear();
+  if (GetParam().map) setup.env["TALMIR_PORTS"] = *GetParam().map;
+  if (!GetParam().map) setup.unset.push_back("TALMIR_PORTS");
+  const CliResult result = RunCli(setup);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(line.awaitBytes(7));
+  EXPECT_EQ(line.received(), Bytes(7, 0x3C));
+  EXPECT_TRUE(PortFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ByPath,
+                         ::testing::Values(PathCase{"PathWithoutAMap", false, std::nullopt},
+                                           PathCase{"PathWithAnEmptyMap", false, ""},
+                                           PathCase{"PathBesideAMap", false, "COM1=/dev/null"},
+                                           PathCase{"ByIdLinkWithoutAMap", true, std::nullopt},
+                                           PathCase{"ByIdLinkBesideAMap", true, "COM2=/dev/null"}),
+                         CaseName());
+
+// A path goes through the checks a mapped name's device does.
+TEST_F(OnePort, PathOfAHeldDeviceIsRefused) {
+  const testsupport::PortHolder holder(line.slavePath(), testsupport::PortHolder::Kind::PlainChild);
+  // In the system's mount namespace: the holder's descriptors must be in sight.
+  const CliResult result = RunCli({"send", "--port", line.slavePath(), "--single"}, {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "talmir-cli: " + line.slavePath() + ": Can`t open port: " +
+                            cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  EXPECT_TRUE(NothingFollows(0));
+}
+
+TEST_F(OnePort, PathOfALockedDeviceIsRefusedAndItsLockKept) {
+  // A lock of a live process: this test's.
+  const std::filesystem::path lock = locks.path() / platform::lockFileName(line.slavePath());
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+  std::ofstream(lock) << pid;
+  const CliResult result = Run({"send", "--port", line.slavePath(), "--single"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(result.err.starts_with("talmir-cli: " + line.slavePath() + ": Can`t open port: ")) << result.err;
+  EXPECT_TRUE(NothingFollows(0));
+  EXPECT_TRUE(std::filesystem::exists(lock));
+}
+
+struct NoPortCase {
+  const char* name;
+  const char* file;   // under a test folder; made a plain file when `plain`
+  bool plain;
+  int error;
+};
+
+class NoPortPath : public ::testing::TestWithParam<NoPortCase> {};
+
+TEST_P(NoPortPath, IsRefusedWithTheReason) {
+  const testsupport::TempDir dir("no-port");
+  const std::filesystem::path path = dir.path() / GetParam().file;
+  if (GetParam().plain) std::ofstream(path) << "not a device\n";
+  const CliResult result = RunCli({"send", "--port", path.string(), "--single"}, {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "talmir-cli: " + path.string() + ": Can`t open port: " +
+                            cli::OneLine(serial::PortErrorText(GetParam().error)) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoPortPath,
+                         ::testing::Values(NoPortCase{"Missing", "ttyUSB9", false, ENOENT},
+                                           NoPortCase{"PlainFile", "ttyUSB0", true, ENOTTY}),
+                         CaseName());
 
 // ---- Progress on a terminal --------------------------------------------------
 
