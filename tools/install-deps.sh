@@ -10,6 +10,7 @@ packages=(
   qt6-tools-dev qt6-l10n-tools
   xvfb xauth fonts-dejavu-core python3
   desktop-file-utils appstream dpkg-dev file
+  man-db
 )
 
 missing=()

@@ -67,7 +67,7 @@ bool MountLockDir(const std::string& dir, const std::string& uidMap, const std::
 }  // namespace
 
 CliProcess::CliProcess(const Setup& setup) {
-  std::vector<std::string> argv{TALMIR_CLI};
+  std::vector<std::string> argv{setup.program.empty() ? std::string(TALMIR_CLI) : setup.program};
   argv.insert(argv.end(), setup.args.begin(), setup.args.end());
   std::vector<std::string> envp = Environment(setup.env, setup.unset);
   std::vector<char*> args = Pointers(argv);
@@ -153,7 +153,13 @@ CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
 }
 
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env) {
-  return RunCli({std::move(args), std::move(env), false, {}, {}});
+  return RunCli({std::move(args), std::move(env), false, {}, {}, {}});
+}
+
+CliResult RunProgram(std::vector<std::string> args, std::map<std::string, std::string> env) {
+  const std::string program = args.front();
+  args.erase(args.begin());
+  return RunCli({std::move(args), std::move(env), false, {}, {}, program});
 }
 
 CliResult RunCli(const CliProcess::Setup& setup) {

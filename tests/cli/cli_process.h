@@ -1,5 +1,5 @@
 #pragma once
-// talmir-cli run as the user runs it: a child process with its own
+// talmir-cli (or a tool the tests compare it with) run as the user runs it: a child process with its own
 // arguments and environment, its standard output and error read to the end.
 
 #include <chrono>
@@ -29,6 +29,7 @@ class CliProcess {
     // locks are the test's to look at and no other program's are touched.
     std::string lockDir;
     std::vector<std::string> unset;              // variables taken out of the environment
+    std::string program;                         // the program's path when not talmir-cli's
   };
 
   // Starts the program; throws std::runtime_error when it cannot.
@@ -54,5 +55,7 @@ class CliProcess {
 // Runs the program to its end.
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env = {});
 CliResult RunCli(const CliProcess::Setup& setup);
+// Runs another program to its end: `args` from its path on.
+CliResult RunProgram(std::vector<std::string> args, std::map<std::string, std::string> env = {});
 
 }  // namespace talmir::clitest

@@ -67,7 +67,7 @@ class OnePort : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Env() const { return {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}; }
   CliProcess::Setup Setup(const Args& args, bool errOnTerminal = false) const {
-    return {args, Env(), errOnTerminal, locks.path().string(), {}};
+    return {args, Env(), errOnTerminal, locks.path().string(), {}, {}};
   }
   CliResult Run(const Args& args) const { return RunCli(Setup(args)); }
   // The port has been let go: no lock file is left.
