@@ -13,7 +13,8 @@ namespace talmir::cli {
 int RunList(std::ostream& out);
 
 // The window's read-out for the command's divisor and pattern, with the
-// locale's decimal separator unless the command asks for '.'.
+// locale's decimal separator unless the command asks for '.', and in the
+// units of the window's language (ChosenLanguage).
 int RunReadout(const ReadoutCommand& command, std::ostream& out);
 
 // Sends as the window's mode does, through generation control and the

@@ -58,7 +58,9 @@ constexpr const char* kListFooter =
 constexpr const char* kReadoutFooter =
     "Prints the window's read-out for the divisor and pattern: the pulse frequency (low pulses a\n"
     "second with frames back to back) and the frame period, \"57600,000 Гц / 0,087 мс\" for the\n"
-    "defaults. The decimal separator is the locale's (LC_NUMERIC, LC_ALL, LANG); --c-locale gives '.'.\n";
+    "defaults. The decimal separator is the locale's (LC_NUMERIC, LC_ALL, LANG); --c-locale gives '.'.\n"
+    "The units are English (Hz, ms) where the window would be English: under an English locale, or\n"
+    "English first in LANGUAGE, or TALMIR_LANG=en; TALMIR_LANG=ru gives the Russian ones.\n";
 
 // A CLI11 check from one of the readers in values.h.
 // Its description stays empty: the option's type name says what it takes.

@@ -492,11 +492,46 @@ std::vector<testsupport::ReadoutCase> RowsWithALocalesSeparator() {
 INSTANTIATE_TEST_SUITE_P(Window, ReadoutRows, ::testing::ValuesIn(RowsWithALocalesSeparator()), CaseName());
 
 TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
-  const CliResult result = RunCli({"readout", "--c-locale"});
+  // In the C locale: the window's own, Russian units.
+  const CliResult result = RunCli({"readout", "--c-locale"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(result.out, "57600.000 Гц / 0.087 мс\n");
-  const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"});
+  const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(bits.out, settings::ReadoutText(12, 2, ".") + "\n");
 }
+
+// The units are those of the language the window would speak there.
+struct LanguageCase {
+  const char* name;
+  std::map<std::string, std::string> env;  // on top of none of the variables the choice reads
+  const char* text;
+};
+
+class ReadoutLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(ReadoutLanguage, UnitsAreTheWindows) {
+  CliProcess::Setup setup{{"readout", "--c-locale", "-d", "12", "--pattern", "0xAA"}, GetParam().env, false, {},
+                          {"TALMIR_LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}, {}};
+  const CliResult result = RunCli(setup);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(GetParam().text) + "\n");
+}
+
+constexpr const char* kEnglish = "3840.000 Hz / 1.042 ms";
+constexpr const char* kRussian = "3840.000 Гц / 1.042 мс";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadoutLanguage,
+    ::testing::Values(LanguageCase{"TalmirLangEnglish", {{"TALMIR_LANG", "en"}, {"LC_ALL", "C"}}, kEnglish},
+                      LanguageCase{"EnglishLocale", {{"LANG", "en_GB.UTF-8"}}, kEnglish},
+                      LanguageCase{"EnglishMessagesLocale", {{"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}},
+                                   kEnglish},
+                      LanguageCase{"EnglishFirstInLanguage", {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en:ru"}}, kEnglish},
+                      LanguageCase{"RussianFirstInLanguage", {{"LANG", "en_GB.UTF-8"}, {"LANGUAGE", "ru:en"}}, kRussian},
+                      LanguageCase{"TalmirLangRussian", {{"TALMIR_LANG", "ru"}, {"LANG", "en_GB.UTF-8"}}, kRussian},
+                      LanguageCase{"CLocaleWhateverLanguageSays", {{"LC_ALL", "C"}, {"LANGUAGE", "en"}}, kRussian},
+                      LanguageCase{"NoLocale", {}, kRussian},
+                      LanguageCase{"OtherLanguage", {{"LANG", "de_DE.UTF-8"}}, kRussian}),
+    CaseName());
 
 // ---- Help and version ---------------------------------------------------------------
 
