@@ -15,11 +15,14 @@
 namespace talmir::cli {
 namespace {
 
+// Each of them would otherwise end the process with the port raw at the
+// run's rate and its lock left behind: SIGHUP when the ssh session or the
+// terminal goes, SIGPIPE when what reads standard error goes, SIGQUIT
+// (Ctrl-\) as a user's other way to stop.
 sigset_t StopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) sigaddset(&set, signal);
   return set;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line's main thread: it runs the calls the worker posts to it
-// and learns of SIGINT and SIGTERM, both through descriptors it polls (an
+// and learns of the signals that stop a run (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE, SIGQUIT), both through descriptors it polls (an
 // eventfd and a signalfd), so that no work is done in a signal handler.
 
 #include <chrono>
@@ -16,7 +17,7 @@ class MainLoop {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Blocks SIGINT and SIGTERM for the calling thread and every thread it
+  // Blocks the stop signals for the calling thread and every thread it
   // starts later (make the loop before the worker), and takes them through
   // a signalfd. They stay blocked after the loop has gone: a second signal
   // must not end the process before it has closed the port and chosen its
@@ -33,7 +34,7 @@ class MainLoop {
   // less: it returns as soon as a signal has come (at once when one came
   // before).
   void RunUntil(Clock::time_point until);
-  // The first SIGINT or SIGTERM that came; 0 while none has.
+  // The first stop signal that came; 0 while none has.
   int signal() const { return signal_; }
 
  private:

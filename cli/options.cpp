@@ -1,11 +1,16 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
 #include "cli/values.h"
 #include "generator/gen_state.h"
+#include "generator/stream_pacer.h"
 
 namespace talmir::cli {
 namespace {
@@ -15,25 +20,29 @@ constexpr const char* kProgram = "talmir-cli";
 constexpr const char* kAbout =
     "Turns a serial port into a pulse-pattern generator from the command line, as the Talmir window does:\n"
     "8N1 frames of one data byte at 115200 / divisor baud, sent once, as a series of frames or as an\n"
-    "unbroken stream. Port names are COM1..COM16; TALMIR_PORTS, when set, maps them to devices\n"
-    "(TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices are numbered.";
+    "unbroken stream. Port names are COM1..COM16 or a device's path; TALMIR_PORTS, when set, maps\n"
+    "the names to devices (TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices\n"
+    "are numbered.";
 
 constexpr const char* kSendFooter =
     "--port takes COM1..COM16; TALMIR_PORTS, when set, maps the names to devices\n"
     "(TALMIR_PORTS='COM3=/dev/ttyUSB0'), otherwise the system's serial devices are numbered.\n"
+    "--port also takes a device's path (/dev/ttyUSB0, /dev/serial/by-id/...), whether or not\n"
+    "TALMIR_PORTS is set; the device is checked as a COM name's is (a serial line, not in use).\n"
     "The frame: a start bit (low), data bits 0 to 7 (bit 0 first), a stop bit (high).\n"
     "--bits gives the data bits in the order they are sent and the window draws them: bit 0 on the\n"
     "left, so --bits 10000000 is --pattern 0x01 and --bits 10101010 is the default 0x55.\n"
     "Defaults, as the window starts: --divisor 1 (115200 baud), --pattern 0x55, --dtr off, --rts off.\n"
     "The port is opened for the run and closed at its end, as Stop does; the output it had not sent\n"
-    "then is discarded. Ctrl-C (SIGINT) or SIGTERM during a series or a stream is Stop.\n"
+    "then is discarded. Ctrl-C (SIGINT), SIGTERM, SIGHUP (the terminal or ssh session goes), SIGPIPE\n"
+    "and SIGQUIT during a series or a stream are Stop: the port gets its settings back, the lock goes.\n"
     "On a terminal, a series or a stream shows its progress on standard error: frames on the line out\n"
     "of the series, or the time of the stream, and the time left; --quiet leaves it out.\n"
     "\n"
     "Exit status: 0 sent; 1 the port would not open (\"Can`t open port\") or refused the rate\n"
     "(\"Bad baud rate\"); 2 a mistake on the command line; 3 the port stopped sending (\"Port write\n"
-    "failed\", \"Port does not send\"); 130 ended by SIGINT, 143 by SIGTERM. Errors go to standard\n"
-    "error with the system's reason.\n"
+    "failed\", \"Port does not send\"); 128 + the signal that ended the run (129 SIGHUP, 130 SIGINT,\n"
+    "131 SIGQUIT, 141 SIGPIPE, 143 SIGTERM). Errors go to standard error with the system's reason.\n"
     "\n"
     "Examples:\n"
     "  talmir-cli send --port COM3 --baud 9600 --series 100\n"
@@ -42,13 +51,16 @@ constexpr const char* kSendFooter =
 
 constexpr const char* kListFooter =
     "Prints each port that opens as its name and, after a tab, the device behind it (with the USB\n"
-    "product name where there is one); then, under \"Not available:\", the devices that exist but\n"
-    "would not open, with the system's reason. Probing a port changes none of its settings.\n";
+    "product name where there is one), then after tabs where there are ones its /dev/serial/by-id\n"
+    "link and its USB vendor:product (0403:6001); then, under \"Not available:\", the devices that\n"
+    "exist but would not open, with the system's reason. Probing a port changes none of its settings.\n";
 
 constexpr const char* kReadoutFooter =
     "Prints the window's read-out for the divisor and pattern: the pulse frequency (low pulses a\n"
     "second with frames back to back) and the frame period, \"57600,000 Гц / 0,087 мс\" for the\n"
-    "defaults. The decimal separator is the locale's (LC_NUMERIC, LC_ALL, LANG); --c-locale gives '.'.\n";
+    "defaults. The decimal separator is the locale's (LC_NUMERIC, LC_ALL, LANG); --c-locale gives '.'.\n"
+    "The units are English (Hz, ms) where the window would be English: under an English locale, or\n"
+    "English first in LANGUAGE, or TALMIR_LANG=en; TALMIR_LANG=ru gives the Russian ones.\n";
 
 // A CLI11 check from one of the readers in values.h.
 // Its description stays empty: the option's type name says what it takes.
@@ -63,16 +75,30 @@ T Value(Read<T> (*read)(std::string_view, Bounds...), const std::string& text, B
   return *read(text, bounds...).value;
 }
 
+// Decimal digits only, as the window's fields take them ("+5", "0x10" and
+// " 5" are refused), the leading zeros dropped: CLI11 reads "010" as octal.
+std::string DecimalDigits(std::string& text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return text + " is no decimal number";
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  return {};
+}
+
+// A whole number from `low` to `high`, in decimal digits.
+CLI::Option* Bounded(CLI::Option* option, int low, int high) {
+  return option->transform(CLI::Validator(DecimalDigits, ""))->check(CLI::Range(low, high).description(""));
+}
+
 // The divisor (or baud) and pattern (or bits) options that send and readout share.
 struct FrameTexts {
-  std::string divisor, baud, pattern, bits;
+  std::optional<int> divisor;
+  std::string baud, pattern, bits;
 
   void Add(CLI::App& command) {
-    CLI::Option* divisorOption =
-        command.add_option("--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor")
-            ->type_name("N")
-            ->check(Rule(ReadNumber, 1, generator::kMaxDivisor));
-    command.add_option("--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
+    CLI::Option* divisorOption = Bounded(
+        command.add_option("-d,--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor"), 1,
+        generator::kMaxDivisor)->type_name("N");
+    command.add_option("-b,--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
         ->type_name("BAUD")
         ->check(Rule(ReadBaud))
         ->excludes(divisorOption);
@@ -87,13 +113,20 @@ struct FrameTexts {
   }
   int Divisor(int fallback) const {
     if (!baud.empty()) return Value(ReadBaud, baud);
-    return divisor.empty() ? fallback : Value(ReadNumber, divisor, 1, generator::kMaxDivisor);
+    return divisor.value_or(fallback);
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
     return pattern.empty() ? fallback : Value(ReadPattern, pattern);
   }
 };
+
+// "0.087 ms", "86.806 ms": a frame's time on the line, in the read-out's unit.
+std::string FrameTimeText(std::chrono::nanoseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(time.count()) / 1e6);
+  return text;
+}
 
 // One line, naming what is wrong.
 int Refuse(std::ostream& err, std::string_view what) {
@@ -105,7 +138,9 @@ int Refuse(std::ostream& err, std::string_view what) {
 
 Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app(kAbout, kProgram);
-  app.set_version_flag("--version", std::string(kProgram) + " " + TALMIR_VERSION);
+  // An option given twice is a mistake, not the last one winning.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  app.set_version_flag("-V,--version", std::string(kProgram) + " " + TALMIR_VERSION);
   app.require_subcommand(1, 1);
   app.footer("Run talmir-cli COMMAND --help for a command's options.\n");
 
@@ -115,9 +150,9 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   CLI::App* send = app.add_subcommand("send", "Send one frame, a series or a stream");
   SendCommand sending;
   FrameTexts sendFrame;
-  std::string seriesText, secondsText, dtrText = "off", rtsText = "off";
-  send->add_option("--port", sending.port, "The port, COM1 to COM16")->required()
-      ->type_name("COMn")
+  std::string secondsText, dtrText = "off", rtsText = "off";
+  send->add_option("-p,--port", sending.port, "The port, COM1 to COM16, or a device's path")->required()
+      ->type_name("PORT")
       ->check(Rule(ReadPortName));
   sendFrame.Add(*send);
   send->add_option("--dtr", dtrText, "Raise (on) or drop (off) DTR for the run; default off")
@@ -126,16 +161,22 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   send->add_option("--rts", rtsText, "Raise (on) or drop (off) RTS for the run; default off")
       ->type_name("on|off")
       ->check(Rule(ReadOnOff));
-  CLI::Option* single = send->add_flag("--single")->description("Send one frame");
-  CLI::Option* series = send->add_option("--series", seriesText, "Send a series of N frames, 1 to 9999")
-                            ->type_name("N")
-                            ->check(Rule(ReadNumber, 1, generator::kMaxSeries));
-  CLI::Option* stream = send->add_flag("--stream")->description("Send an unbroken stream until a signal, or --seconds");
+  // Flags take no multi-option default of their own.
+  CLI::App* modes = send->add_option_group("Mode", "Exactly one of:");
+  modes->add_flag("--single")->description("Send one frame")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  CLI::Option* series =
+      Bounded(modes->add_option("--series", sending.series, "Send a series of N frames, 1 to 9999"), 1,
+              generator::kMaxSeries)
+          ->type_name("N");
+  CLI::Option* stream = modes->add_flag("--stream")
+                            ->description("Send an unbroken stream until a signal, or --seconds")
+                            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  modes->require_option(1);
   send->add_option("--seconds", secondsText, "End the stream after S seconds (0.5, 10)")
       ->type_name("S")
       ->check(Rule(ReadSeconds))
       ->needs(stream);
-  send->add_flag("--quiet,-q", sending.quiet, "Show no progress");
+  send->add_flag("-q,--quiet", sending.quiet, "Show no progress");
   send->footer(kSendFooter);
 
   CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
@@ -167,21 +208,20 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
     return {reading, kExitSent};
   }
 
-  std::string modes;
-  for (const CLI::Option* mode : {single, series, stream}) {
-    if (mode->count() > 1) return {std::nullopt, Refuse(err, mode->get_name() + " is given twice")};
-    if (mode->count() == 1) modes += (modes.empty() ? "" : ", ") + mode->get_name();
-  }
-  if (modes.empty()) return {std::nullopt, Refuse(err, "give one mode: --single, --series N or --stream")};
-  if (modes.find(',') != std::string::npos) return {std::nullopt, Refuse(err, modes + ": give only one mode")};
-  if (single->count() == 1) sending.mode = SendCommand::Mode::Single;
-  if (series->count() == 1) {
-    sending.mode = SendCommand::Mode::Series;
-    sending.series = Value(ReadNumber, seriesText, 1, generator::kMaxSeries);
-  }
+  // --single is the default mode.
+  if (series->count() == 1) sending.mode = SendCommand::Mode::Series;
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
-  if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);
   sending.divisor = sendFrame.Divisor(sending.divisor);
+  if (!secondsText.empty()) {
+    sending.time = Value(ReadSeconds, secondsText);
+    // A stream ended before its first frame is through would send nothing.
+    platform::PortSettings rate;
+    rate.divisor = static_cast<std::uint32_t>(sending.divisor);
+    const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
+    if (*sending.time < frame)
+      return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at divisor " +
+                                            std::to_string(sending.divisor) + " (" + FrameTimeText(frame) + ")")};
+  }
   sending.pattern = sendFrame.Pattern(sending.pattern);
   sending.dtr = Value(ReadOnOff, dtrText);
   sending.rts = Value(ReadOnOff, rtsText);

@@ -1,11 +1,13 @@
 #include "cli/values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 #include "generator/gen_state.h"
 #include "generator/int_text.h"
+#include "platform/port_map.h"
 
 namespace talmir::cli {
 namespace {
@@ -33,12 +35,13 @@ std::string DivisorAndRate(int divisor) {
 }  // namespace
 
 Read<std::string> ReadPortName(std::string_view text) {
+  if (platform::isDevicePath(text)) return Read<std::string>::Ok(std::string(text));
   const std::string_view number = text.substr(std::min<std::size_t>(3, text.size()));
   if (text.substr(0, 3) == "COM" && AllDigits(number) && number[0] != '0' && number.size() <= 2) {
     const int n = generator::StrToIntDef(number, 0);
     if (n >= 1 && n <= kMaxPort) return Read<std::string>::Ok(std::string(text));
   }
-  return Read<std::string>::Wrong(std::string(text) + " is no port name (COM1 to COM16)");
+  return Read<std::string>::Wrong(std::string(text) + " is no port name (COM1 to COM16, or a device's path)");
 }
 
 Read<int> ReadNumber(std::string_view text, int low, int high) {
@@ -68,9 +71,10 @@ Read<int> ReadBaud(std::string_view text) {
 Read<std::uint8_t> ReadPattern(std::string_view text) {
   int value = -1;
   if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X") && text.size() <= 4) {
+    // Hex digits only: from_chars would take "0x-0" for 0.
     const std::string_view digits = text.substr(2);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (error != std::errc() || end != digits.data() + digits.size()) value = -1;
+    if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
   } else if (const Read<int> number = ReadNumber(text, 0, 255); number.value) {
     value = *number.value;
   }

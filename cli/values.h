@@ -20,7 +20,8 @@ struct Read {
   static Read Wrong(std::string why) { return {std::nullopt, std::move(why)}; }
 };
 
-// "COM1".."COM16", as the window lists them (no leading zeros).
+// "COM1".."COM16", as the window lists them (no leading zeros), or a
+// device's path from the root ("/dev/ttyUSB0", a /dev/serial/by-id link).
 Read<std::string> ReadPortName(std::string_view text);
 // A decimal number from `low` to `high`.
 Read<int> ReadNumber(std::string_view text, int low, int high);

@@ -49,6 +49,8 @@ bool PortApi::present(Handle) { return true; }
 
 int PortApi::failure(Handle) { return 0; }
 
+std::string PortApi::devicePath(const std::string&) const { return {}; }
+
 PortApi& ports() {
   PortApi* api = installed.load(std::memory_order_acquire);
   return api != nullptr ? *api : posixPorts();

@@ -140,6 +140,9 @@ class PortApi {
   // For the user: the device the name stands for, with its product name where
   // known ("/dev/ttyUSB0 - FT232R USB UART"). Empty for an unknown name.
   virtual std::string describe(const std::string& name) = 0;
+  // The path of the device the name stands for; empty for an unknown name,
+  // or where the layer reaches its ports by no path.
+  virtual std::string devicePath(const std::string& name) const;
 
   // Whether each of `names` would open now: 0 for one that opened (it is
   // closed again at once, with its settings as they were) or the errno open

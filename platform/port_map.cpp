@@ -71,6 +71,7 @@ PortMap PortMap::parse(std::string_view text) {
 }
 
 std::string PortMap::device(const std::string& name) const {
+  if (isDevicePath(name)) return name;
   for (const auto& e : entries_) {
     if (e.name == name) return e.device;
   }
@@ -88,5 +89,11 @@ bool isPortName(std::string_view name) {
   }
   return n >= 1 && n <= 16;
 }
+
+}  // namespace talmir::platform
+
+namespace talmir::platform {
+
+bool isDevicePath(std::string_view name) { return name.size() > 1 && name.front() == '/'; }
 
 }  // namespace talmir::platform

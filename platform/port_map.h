@@ -1,5 +1,6 @@
 #pragma once
-// Which device each port name (COM1..COM16) stands for.
+// Which device each port name (COM1..COM16) stands for; a device's own
+// path stands for itself.
 //
 // TALMIR_PORTS, when it is set at all, is the whole map: items "NAME=PATH"
 // separated by ';', for example "COM3=/dev/pts/4;COM5=/dev/ttyUSB0". Names it
@@ -49,7 +50,10 @@ class PortMap {
   // not in the scan; else it gets none.
   void follow(const std::vector<std::string>& paths);
 
-  // The device behind `name`; empty when the name stands for none.
+  // The device behind `name`; empty when the name stands for none. A path
+  // (it begins with '/') stands for itself, whatever the map holds: the
+  // user named the device, and it goes through the same checks at open as
+  // a mapped name's device.
   std::string device(const std::string& name) const;
   const std::vector<PortEntry>& entries() const { return entries_; }
 
@@ -63,5 +67,8 @@ class PortMap {
 
 // True for "COM1".."COM16" exactly (no leading zeros, nothing around it).
 bool isPortName(std::string_view name);
+// True for a path a port may be named by: one from the root ("/dev/ttyUSB0",
+// "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0").
+bool isDevicePath(std::string_view name);
 
 }  // namespace talmir::platform

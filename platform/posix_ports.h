@@ -88,6 +88,8 @@ class PosixPorts final : public PortApi {
   bool status(Handle h, PortStatus& out) override;
   LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   std::string describe(const std::string& name) override;
+  // The device behind `name` in the map.
+  std::string devicePath(const std::string& name) const override;
   // Main thread, like open: the map it brings up to date is open's.
   std::vector<int> probe(const std::vector<std::string>& names) override;
   std::vector<PortRefusal> probeReasons(const std::vector<std::string>& names) override;
@@ -150,8 +152,6 @@ class PosixPorts final : public PortApi {
   PortRefusal checkPath(const std::string& path, Checked& found);
   // The refusal for another process `pid` with the device open.
   static PortRefusal heldByProcess(pid_t pid);
-  // The device behind `name` in the map.
-  std::string devicePath(const std::string& name) const;
   enum class Wake { Ready, Ended, Failed };
   // Waits up to `timeout` for `events` on the port, for the call's stop or
   // for an abort after the call began.

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core python3
   desktop-file-utils appstream dpkg-dev file
   qemu-system-x86 busybox-static cpio
+  man-db
 )
 
 missing=()

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
-std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides) {
+std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides,
+                                     const std::vector<std::string>& unset) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string item = *e;
-    if (!overrides.contains(item.substr(0, item.find('=')))) env.push_back(item);
+    const std::string name = item.substr(0, item.find('='));
+    if (!overrides.contains(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
+      env.push_back(item);
   }
   for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
   return env;
@@ -37,12 +43,33 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+bool WriteAll(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// In the child before exec: a mount namespace of its own in which `dir`
+// lies over /run/lock. A user that may not make one alone makes it inside a
+// user namespace in which it is itself; there the program cannot look into
+// other processes' descriptors, so a test of a port held by another process
+// runs without a lock folder of its own.
+bool MountLockDir(const std::string& dir, const std::string& uidMap, const std::string& gidMap) {
+  const bool own = ::unshare(CLONE_NEWNS) == 0 ||
+                   (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
+                    WriteAll("/proc/self/uid_map", uidMap) && WriteAll("/proc/self/gid_map", gidMap));
+  return own && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(dir.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) == 0;
+}
+
 }  // namespace
 
 CliProcess::CliProcess(const Setup& setup) {
-  std::vector<std::string> argv{TALMIR_CLI};
+  std::vector<std::string> argv{setup.program.empty() ? std::string(TALMIR_CLI) : setup.program};
   argv.insert(argv.end(), setup.args.begin(), setup.args.end());
-  std::vector<std::string> envp = Environment(setup.env);
+  std::vector<std::string> envp = Environment(setup.env, setup.unset);
   std::vector<char*> args = Pointers(argv);
   std::vector<char*> env = Pointers(envp);
 
@@ -61,6 +88,8 @@ CliProcess::CliProcess(const Setup& setup) {
     errChild = err[1];
   }
   outFd_ = out[0];
+  const std::string uidMap = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1";
+  const std::string gidMap = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1";
   started_ = Clock::now();
   pid_ = ::fork();
   if (pid_ < 0) Fail("fork");
@@ -68,6 +97,7 @@ CliProcess::CliProcess(const Setup& setup) {
     // dup2 clears close-on-exec on the copies.
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(errChild, STDERR_FILENO);
+    if (!setup.lockDir.empty() && !MountLockDir(setup.lockDir, uidMap, gidMap)) ::_exit(126);
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
@@ -123,7 +153,17 @@ CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
 }
 
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env) {
-  CliProcess program({std::move(args), std::move(env), false});
+  return RunCli({std::move(args), std::move(env), false, {}, {}, {}});
+}
+
+CliResult RunProgram(std::vector<std::string> args, std::map<std::string, std::string> env) {
+  const std::string program = args.front();
+  args.erase(args.begin());
+  return RunCli({std::move(args), std::move(env), false, {}, {}, program});
+}
+
+CliResult RunCli(const CliProcess::Setup& setup) {
+  CliProcess program(setup);
   return program.Wait();
 }
 

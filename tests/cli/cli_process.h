@@ -1,5 +1,5 @@
 #pragma once
-// talmir-cli run as the user runs it: a child process with its own
+// talmir-cli (or a tool the tests compare it with) run as the user runs it: a child process with its own
 // arguments and environment, its standard output and error read to the end.
 
 #include <chrono>
@@ -24,6 +24,12 @@ class CliProcess {
     std::vector<std::string> args;               // after the program's name
     std::map<std::string, std::string> env;      // set on top of this process's environment
     bool errOnTerminal = false;                  // standard error on a pseudo-terminal of its own
+    // When set: the folder the program sees as /run/lock, the lock folder,
+    // through a mount namespace of its own (as the same user), so that its
+    // locks are the test's to look at and no other program's are touched.
+    std::string lockDir;
+    std::vector<std::string> unset;              // variables taken out of the environment
+    std::string program;                         // the program's path when not talmir-cli's
   };
 
   // Starts the program; throws std::runtime_error when it cannot.
@@ -48,5 +54,8 @@ class CliProcess {
 
 // Runs the program to its end.
 CliResult RunCli(std::vector<std::string> args, std::map<std::string, std::string> env = {});
+CliResult RunCli(const CliProcess::Setup& setup);
+// Runs another program to its end: `args` from its path on.
+CliResult RunProgram(std::vector<std::string> args, std::map<std::string, std::string> env = {});
 
 }  // namespace talmir::clitest

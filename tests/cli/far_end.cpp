@@ -53,6 +53,12 @@ void FarEnd::Read() {
   }
 }
 
+termios FarEnd::settings() const {
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+  return t;
+}
+
 std::vector<std::uint8_t> FarEnd::received() const {
   const std::lock_guard lock(mutex_);
   return received_;

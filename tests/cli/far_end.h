@@ -5,6 +5,8 @@
 // port layer leaves alone). A thread reads the master from the start, as a
 // line would take what is sent, whether or not the slave is open.
 
+#include <termios.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +28,9 @@ class FarEnd {
 
   // "/dev/pts/N", for TALMIR_PORTS.
   const std::string& slavePath() const { return slavePath_; }
+  // The line's terminal settings as the port's side has them (a
+  // pseudo-terminal's master reads its slave's).
+  termios settings() const;
   // Everything received so far.
   std::vector<std::uint8_t> received() const;
   // Everything received once nothing more has come for `quiet`: after the

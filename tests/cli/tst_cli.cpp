@@ -5,11 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +30,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/readout_cases.h"
+#include "tests/support/temp_dir.h"
 
 namespace talmir::clitest {
 namespace {
@@ -40,25 +46,39 @@ std::int64_t FramesIn(std::chrono::steady_clock::duration time, std::int64_t bau
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count() * baud / 10'000'000'000LL;
 }
 
+// Terminal settings as a program sets them: the modes, the control
+// characters and the rate.
+::testing::AssertionResult SameSettings(const termios& was, const termios& is) {
+  if (was.c_iflag == is.c_iflag && was.c_oflag == is.c_oflag && was.c_cflag == is.c_cflag &&
+      was.c_lflag == is.c_lflag && std::memcmp(was.c_cc, is.c_cc, sizeof was.c_cc) == 0 &&
+      ::cfgetospeed(&was) == ::cfgetospeed(&is) && ::cfgetispeed(&was) == ::cfgetispeed(&is))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hex << "lflag 0x" << was.c_lflag << " became 0x" << is.c_lflag
+                                       << ", cflag 0x" << was.c_cflag << " became 0x" << is.c_cflag;
+}
+
 bool OneLineEndingInNewline(const std::string& text) {
   return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
 }
 
-// COM1 stands for a far end that the test reads.
+// COM1 stands for a far end that the test reads. The program keeps its
+// lock files in a folder of the test's own.
 class OnePort : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Env() const { return {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}; }
-  CliResult Run(const Args& args) const { return RunCli(args, Env()); }
-  // The port has been let go: its lock file is gone.
-  bool PortFree() const {
-    return !std::filesystem::exists("/run/lock/" + platform::lockFileName(line.slavePath()));
+  CliProcess::Setup Setup(const Args& args, bool errOnTerminal = false) const {
+    return {args, Env(), errOnTerminal, locks.path().string(), {}, {}};
   }
+  CliResult Run(const Args& args) const { return RunCli(Setup(args)); }
+  // The port has been let go: no lock file is left.
+  bool PortFree() const { return std::filesystem::is_empty(locks.path()); }
   // Nothing more arrives: a short wait for a byte that must not come.
   bool NothingFollows(std::size_t received) const {
     std::this_thread::sleep_for(milliseconds(200));
     return line.received().size() == received;
   }
 
+  testsupport::TempDir locks{"cli-lock"};
   FarEnd line;
 };
 
@@ -92,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"Series100", {"--series", "100", "--pattern", "0x0A"}, 100, 0x0A},
         SendCase{"SeriesAt9600FromBits", {"--baud", "9600", "--bits", "11110000", "--series", "20"}, 20, 0x0F},
         SendCase{"SingleWithLinesRaised", {"--single", "--pattern", "195", "--dtr", "on", "--rts", "on"}, 1, 0xC3},
-        SendCase{"LongestSeriesDefaults", {"--series", "9999", "--quiet"}, 9999, 0x55}),
+        SendCase{"LongestSeriesDefaults", {"--series", "9999", "--quiet"}, 9999, 0x55},
+        // Leading zeros, as the window's field shows the divisor, are decimal.
+        SendCase{"ShortDivisorWithLeadingZeros", {"-d", "00009", "--series", "5", "-q"}, 5, 0x55},
+        SendCase{"ShortBaud", {"-b", "9600", "--series", "3"}, 3, 0x55}),
     CaseName());
 
 TEST_F(OnePort, TimedStreamEndsByItself) {
@@ -123,13 +146,18 @@ class Signalled : public OnePort, public ::testing::WithParamInterface<SignalCas
 
 // At 300 baud the series would take 333 s: it ends at the signal, with what
 // Stop lets through (a pseudo-terminal has taken the whole series at once;
-// the stream, paced on the clock, only what the line had time for).
+// the stream, paced on the clock, only what the line had time for), and
+// leaves the port as Stop does: its settings as before the run, no lock.
 TEST_P(Signalled, StopsAtOnceAndEndsWithTheSignalsStatus) {
   Args args{"send", "--port", "COM1", "--divisor", "384", "--pattern", "0xF0"};
   args.push_back(GetParam().mode);
   if (args.back() == "--series") args.push_back("9999");
-  CliProcess program({args, Env(), false});
+  const termios before = line.settings();
+  CliProcess program(Setup(args));
   ASSERT_TRUE(line.awaitBytes(1));
+  // The run holds the port: raw at 300 baud, locked.
+  EXPECT_FALSE(SameSettings(before, line.settings()));
+  EXPECT_FALSE(PortFree());
   const auto signalled = std::chrono::steady_clock::now();
   program.Signal(GetParam().signal);
   const CliResult result = program.Wait();
@@ -148,12 +176,17 @@ TEST_P(Signalled, StopsAtOnceAndEndsWithTheSignalsStatus) {
   EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](std::uint8_t b) { return b == 0xF0; }));
   EXPECT_TRUE(NothingFollows(received.size()));
   EXPECT_TRUE(PortFree());
+  EXPECT_TRUE(SameSettings(before, line.settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Signalled,
                          ::testing::Values(SignalCase{"SeriesInterrupted", "--series", SIGINT, 130},
                                            SignalCase{"StreamInterrupted", "--stream", SIGINT, 130},
-                                           SignalCase{"StreamTerminated", "--stream", SIGTERM, 143}),
+                                           SignalCase{"StreamTerminated", "--stream", SIGTERM, 143},
+                                           SignalCase{"SeriesHungUp", "--series", SIGHUP, 129},
+                                           SignalCase{"StreamHungUp", "--stream", SIGHUP, 129},
+                                           SignalCase{"StreamLosesItsReader", "--stream", SIGPIPE, 141},
+                                           SignalCase{"SeriesQuit", "--series", SIGQUIT, 131}),
                          CaseName());
 
 // ---- Mistakes on the command line ------------------------------------------
@@ -192,11 +225,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PortBeyondSixteen", {"send", "--port", "COM17", "--single"}, "--port"},
         UsageCase{"PortZero", {"send", "--port", "COM0", "--single"}, "--port"},
         UsageCase{"PortLeadingZero", {"send", "--port", "COM01", "--single"}, "--port"},
-        UsageCase{"PortAsDevice", {"send", "--port", "/dev/ttyS0", "--single"}, "--port"},
+        UsageCase{"PortAsRelativePath", {"send", "--port", "ttyUSB0", "--single"}, "--port"},
         UsageCase{"NoMode", Send({}), "--single"},
-        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single, --stream"},
+        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single,--series,--stream"},
         UsageCase{"ModeTwice", Send({"--single", "--single"}), "--single"},
         UsageCase{"SeriesTwice", Send({"--series", "5", "--series", "6"}), "--series"},
+        UsageCase{"StreamTwice", Send({"--stream", "--stream"}), "--stream"},
+        UsageCase{"PortTwice", {"send", "-p", "COM1", "--port", "COM1", "--single"}, "--port"},
+        UsageCase{"DivisorTwice", Send({"--single", "-d", "12", "--divisor", "12"}), "--divisor"},
+        UsageCase{"DivisorInHex", Send({"--single", "-d", "0x10"}), "--divisor"},
+        UsageCase{"ShortBaudWithShortDivisor", Send({"--single", "-d", "12", "-b", "9600"}), "--baud"},
+        UsageCase{"ShortPortLeadingZero", {"send", "-p", "COM01", "--single"}, "--port"},
         UsageCase{"SeriesLetters", Send({"--series", "ten"}), "--series"},
         UsageCase{"SeriesZero", Send({"--series", "0"}), "--series"},
         UsageCase{"SeriesAboveLongest", Send({"--series", "10000"}), "--series"},
@@ -214,6 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SecondsWithoutStream", Send({"--series", "5", "--seconds", "1"}), "--seconds"},
         UsageCase{"SecondsZero", Send({"--stream", "--seconds", "0"}), "--seconds"},
         UsageCase{"SecondsLetters", Send({"--stream", "--seconds", "soon"}), "--seconds"},
+        // One frame at divisor 1 takes 86.8 us, at divisor 384 33.3 ms.
+        UsageCase{"SecondsShorterThanAFrame", Send({"--stream", "--seconds", "0.00008"}), "--seconds"},
+        UsageCase{"SecondsShorterThanASlowFrame", Send({"--divisor", "384", "--stream", "--seconds", "0.03"}),
+                  "--seconds"},
+        UsageCase{"PatternSignedInsideHex", Send({"--single", "--pattern", "0x-0"}), "--pattern"},
+        UsageCase{"PatternPlusInsideHex", Send({"--single", "--pattern", "0x+1"}), "--pattern"},
         UsageCase{"ReadoutDivisorLetters", {"readout", "--divisor", "one"}, "--divisor"}),
     CaseName());
 
@@ -233,14 +278,15 @@ TEST_F(OnePort, UnmappedPortIsRefusedWithTheReason) {
 
 TEST_F(OnePort, HeldPortIsRefusedWithTheReason) {
   const testsupport::PortHolder holder(line.slavePath(), testsupport::PortHolder::Kind::PlainChild);
-  const CliResult result = Run({"send", "--port", "COM1", "--series", "10"});
+  // In the system's mount namespace: the holder's descriptors must be in sight.
+  const CliResult result = RunCli({"send", "--port", "COM1", "--series", "10"}, Env());
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "talmir-cli: COM1: Can`t open port: " + cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
   EXPECT_TRUE(line.received().empty());
 }
 
 TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
-  CliProcess program({{"send", "--port", "COM1", "--divisor", "12", "--stream"}, Env(), false});
+  CliProcess program(Setup({"send", "--port", "COM1", "--divisor", "12", "--stream"}));
   ASSERT_TRUE(line.awaitBytes(10));
   line.hangUp();
   const CliResult result = program.Wait();
@@ -248,11 +294,98 @@ TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
   EXPECT_EQ(result.err, "talmir-cli: COM1: Port write failed\n");
 }
 
+// ---- Ports by path -------------------------------------------------------------
+
+// The device named by its path, or by a link as /dev/serial/by-id holds
+// (here in a folder of the test's), whatever TALMIR_PORTS says.
+struct PathCase {
+  const char* name;
+  bool byLink;
+  std::optional<const char*> map;  // TALMIR_PORTS; unset when none
+};
+
+class ByPath : public OnePort, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ByPath, SendsToTheDevice) {
+  const testsupport::TempDir byId("by-id");
+  std::string port = line.slavePath();
+  if (GetParam().byLink) {
+    port = (byId.path() / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+    std::filesystem::create_symlink(line.slavePath(), port);
+  }
+  CliProcess::Setup setup = Setup({"send", "-p", port, "--series", "7", "--pattern", "0x3C"});
+  setup.env.clear();
+  if (GetParam().map) setup.env["TALMIR_PORTS"] = *GetParam().map;
+  if (!GetParam().map) setup.unset.push_back("TALMIR_PORTS");
+  const CliResult result = RunCli(setup);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(line.awaitBytes(7));
+  EXPECT_EQ(line.received(), Bytes(7, 0x3C));
+  EXPECT_TRUE(PortFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ByPath,
+                         ::testing::Values(PathCase{"PathWithoutAMap", false, std::nullopt},
+                                           PathCase{"PathWithAnEmptyMap", false, ""},
+                                           PathCase{"PathBesideAMap", false, "COM1=/dev/null"},
+                                           PathCase{"ByIdLinkWithoutAMap", true, std::nullopt},
+                                           PathCase{"ByIdLinkBesideAMap", true, "COM2=/dev/null"}),
+                         CaseName());
+
+// A path goes through the checks a mapped name's device does.
+TEST_F(OnePort, PathOfAHeldDeviceIsRefused) {
+  const testsupport::PortHolder holder(line.slavePath(), testsupport::PortHolder::Kind::PlainChild);
+  // In the system's mount namespace: the holder's descriptors must be in sight.
+  const CliResult result = RunCli({"send", "--port", line.slavePath(), "--single"}, {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "talmir-cli: " + line.slavePath() + ": Can`t open port: " +
+                            cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  EXPECT_TRUE(NothingFollows(0));
+}
+
+TEST_F(OnePort, PathOfALockedDeviceIsRefusedAndItsLockKept) {
+  // A lock of a live process: this test's.
+  const std::filesystem::path lock = locks.path() / platform::lockFileName(line.slavePath());
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+  std::ofstream(lock) << pid;
+  const CliResult result = Run({"send", "--port", line.slavePath(), "--single"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(result.err.starts_with("talmir-cli: " + line.slavePath() + ": Can`t open port: ")) << result.err;
+  EXPECT_TRUE(NothingFollows(0));
+  EXPECT_TRUE(std::filesystem::exists(lock));
+}
+
+struct NoPortCase {
+  const char* name;
+  const char* file;   // under a test folder; made a plain file when `plain`
+  bool plain;
+  int error;
+};
+
+class NoPortPath : public ::testing::TestWithParam<NoPortCase> {};
+
+TEST_P(NoPortPath, IsRefusedWithTheReason) {
+  const testsupport::TempDir dir("no-port");
+  const std::filesystem::path path = dir.path() / GetParam().file;
+  if (GetParam().plain) std::ofstream(path) << "not a device\n";
+  const CliResult result = RunCli({"send", "--port", path.string(), "--single"}, {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "talmir-cli: " + path.string() + ": Can`t open port: " +
+                            cli::OneLine(serial::PortErrorText(GetParam().error)) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoPortPath,
+                         ::testing::Values(NoPortCase{"Missing", "ttyUSB9", false, ENOENT},
+                                           NoPortCase{"PlainFile", "ttyUSB0", true, ENOTTY}),
+                         CaseName());
+
 // ---- Progress on a terminal --------------------------------------------------
 
 TEST_F(OnePort, SeriesShowsItsProgressOnATerminalAndErasesIt) {
   // 1200 baud: 120 frames take a second.
-  CliProcess program({{"send", "--port", "COM1", "--divisor", "96", "--series", "120"}, Env(), true});
+  CliProcess program(Setup({"send", "--port", "COM1", "--divisor", "96", "--series", "120"}, true));
   const CliResult result = program.Wait();
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("\r\033[KCOM1: "), std::string::npos) << result.err;
@@ -264,7 +397,7 @@ TEST_F(OnePort, SeriesShowsItsProgressOnATerminalAndErasesIt) {
 }
 
 TEST_F(OnePort, QuietShowsNoProgress) {
-  CliProcess program({{"send", "--port", "COM1", "--divisor", "96", "--series", "60", "--quiet"}, Env(), true});
+  CliProcess program(Setup({"send", "--port", "COM1", "--divisor", "96", "--series", "60", "--quiet"}, true));
   const CliResult result = program.Wait();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
@@ -359,19 +492,65 @@ std::vector<testsupport::ReadoutCase> RowsWithALocalesSeparator() {
 INSTANTIATE_TEST_SUITE_P(Window, ReadoutRows, ::testing::ValuesIn(RowsWithALocalesSeparator()), CaseName());
 
 TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
-  const CliResult result = RunCli({"readout", "--c-locale"});
+  // In the C locale: the window's own, Russian units.
+  const CliResult result = RunCli({"readout", "--c-locale"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(result.out, "57600.000 Гц / 0.087 мс\n");
-  const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"});
+  const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(bits.out, settings::ReadoutText(12, 2, ".") + "\n");
 }
 
+// The units are those of the language the window would speak there.
+struct LanguageCase {
+  const char* name;
+  std::map<std::string, std::string> env;  // on top of none of the variables the choice reads
+  const char* text;
+};
+
+class ReadoutLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(ReadoutLanguage, UnitsAreTheWindows) {
+  CliProcess::Setup setup{{"readout", "--c-locale", "-d", "12", "--pattern", "0xAA"}, GetParam().env, false, {},
+                          {"TALMIR_LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}, {}};
+  const CliResult result = RunCli(setup);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(GetParam().text) + "\n");
+}
+
+constexpr const char* kEnglish = "3840.000 Hz / 1.042 ms";
+constexpr const char* kRussian = "3840.000 Гц / 1.042 мс";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadoutLanguage,
+    ::testing::Values(LanguageCase{"TalmirLangEnglish", {{"TALMIR_LANG", "en"}, {"LC_ALL", "C"}}, kEnglish},
+                      LanguageCase{"EnglishLocale", {{"LANG", "en_GB.UTF-8"}}, kEnglish},
+                      LanguageCase{"EnglishMessagesLocale", {{"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}},
+                                   kEnglish},
+                      LanguageCase{"EnglishFirstInLanguage", {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en:ru"}}, kEnglish},
+                      LanguageCase{"RussianFirstInLanguage", {{"LANG", "en_GB.UTF-8"}, {"LANGUAGE", "ru:en"}}, kRussian},
+                      LanguageCase{"TalmirLangRussian", {{"TALMIR_LANG", "ru"}, {"LANG", "en_GB.UTF-8"}}, kRussian},
+                      LanguageCase{"CLocaleWhateverLanguageSays", {{"LC_ALL", "C"}, {"LANGUAGE", "en"}}, kRussian},
+                      LanguageCase{"NoLocale", {}, kRussian},
+                      LanguageCase{"OtherLanguage", {{"LANG", "de_DE.UTF-8"}}, kRussian}),
+    CaseName());
+
 // ---- Help and version ---------------------------------------------------------------
 
-TEST(Help, VersionIsTheProjects) {
-  const CliResult result = RunCli({"--version"});
+class Version : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Version, IsTheProjects) {
+  const CliResult result = RunCli({GetParam()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, std::string("talmir-cli ") + TALMIR_VERSION + "\n");
   EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Help, Version, ::testing::Values("--version", "-V"));
+
+TEST_F(OnePort, ShortPortOptionNamesThePort) {
+  const CliResult result = Run({"send", "-p", "COM1", "--pattern", "0x0F", "--single"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(line.awaitBytes(1));
+  EXPECT_EQ(line.received(), Bytes{0x0F});
 }
 
 TEST(Help, SendHelpSaysTheBitOrderDefaultsAndExitStatus) {

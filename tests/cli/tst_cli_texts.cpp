@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "cli/port_line.h"
 #include "cli/progress_line.h"
 #include "cli/values.h"
 #include "tests/support/case_name.h"
@@ -52,6 +53,9 @@ TEST(Values, PatternBitsAndSeconds) {
   EXPECT_FALSE(ReadPattern("0x").value);
   EXPECT_FALSE(ReadPattern("0x1g").value);
   EXPECT_FALSE(ReadPattern("256").value);
+  EXPECT_FALSE(ReadPattern("0x-0").value);
+  EXPECT_FALSE(ReadPattern("0x-1").value);
+  EXPECT_FALSE(ReadPattern("0x 1").value);
   // Bit 0, sent first, on the left.
   EXPECT_EQ(ReadBits("10000000").value, 0x01);
   EXPECT_EQ(ReadBits("10101010").value, 0x55);
@@ -62,8 +66,24 @@ TEST(Values, PatternBitsAndSeconds) {
   EXPECT_FALSE(ReadSeconds("-1").value);
   EXPECT_FALSE(ReadSeconds("86401").value);
   EXPECT_EQ(ReadPortName("COM16").value, "COM16");
+  EXPECT_EQ(ReadPortName("/dev/pts/3").value, "/dev/pts/3");
+  EXPECT_FALSE(ReadPortName("pts/3").value);
+  EXPECT_FALSE(ReadPortName("/").value);
   EXPECT_FALSE(ReadPortName("COM").value);
   EXPECT_FALSE(ReadPortName("com3").value);
+}
+
+TEST(List, LineGivesTheByIdLinkAndUsbIdsWhereThereAreOnes) {
+  const serial::ListedPort usb{"COM3", "/dev/ttyUSB0 - FT232R USB UART"};
+  platform::DeviceIdentity ftdi;
+  ftdi.vendor = 0x0403;
+  ftdi.product = 0x6001;
+  EXPECT_EQ(PortLine(usb, "/dev/serial/by-id/usb-FTDI-if00-port0", ftdi),
+            "COM3\t/dev/ttyUSB0 - FT232R USB UART\t/dev/serial/by-id/usb-FTDI-if00-port0\t0403:6001");
+  ftdi.vendor = 0x1a86;
+  ftdi.product = 0x7523;
+  EXPECT_EQ(PortLine(usb, "", ftdi), "COM3\t/dev/ttyUSB0 - FT232R USB UART\t1a86:7523");
+  EXPECT_EQ(PortLine({"COM1", "/dev/ttyS0"}, "", {}), "COM1\t/dev/ttyS0");
 }
 
 struct DurationCase {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "platform/by_id_link.h"
 #include "platform/device_identity.h"
 #include "platform/sysfs_scan.h"
 #include "tests/platform/fake_sysfs.h"
 
+namespace fs = std::filesystem;
 using talmir::platform::DeviceIdentity;
+using talmir::platform::byIdLink;
 using talmir::platform::identifyDevice;
 
 namespace {
@@ -36,6 +39,38 @@ class Identity : public talmir::testsupport::FakeSysfs {
   }
   DeviceIdentity identify(const std::string& tty) const { return identifyDevice(ttyRoot(), tty); }
 };
+
+// The by-id folder as udev fills it: a link per adapter, named after its
+// hardware, to the tty's node.
+TEST_F(Identity, ByIdLinkIsTheOneThatLeadsToTheDevice) {
+  const fs::path byId = fs::path(devDir()) / "serial" / "by-id";
+  fs::create_directories(byId);
+  const fs::path usb0 = fs::path(devDir()) / "ttyUSB0";
+  const fs::path usb1 = fs::path(devDir()) / "ttyUSB1";
+  writeFile(usb0, "");
+  writeFile(usb1, "");
+  writeFile(byId / "not-a-link", "");
+  fs::create_symlink("../../ttyUSB1", byId / "usb-Prolific_PL2303-if00-port0");
+  fs::create_symlink("../../ttyUSB0", byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  fs::create_symlink("../../ttyUSB9", byId / "usb-Gone-if00-port0");
+  const std::string ftdi = (byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+  EXPECT_EQ(byIdLink(usb0.string(), byId.string()), ftdi);
+  // The same device through a link of the user's own.
+  fs::create_symlink(usb0, fs::path(devDir()) / "mine");
+  EXPECT_EQ(byIdLink(devDir() + "/mine", byId.string()), ftdi);
+  EXPECT_EQ(byIdLink(ftdi, byId.string()), ftdi);
+  EXPECT_EQ(byIdLink(usb1.string(), byId.string()), (byId / "usb-Prolific_PL2303-if00-port0").string());
+}
+
+TEST_F(Identity, NoByIdLinkWithoutTheFolderOrTheDevice) {
+  writeFile(fs::path(devDir()) / "ttyUSB0", "");
+  EXPECT_EQ(byIdLink(devDir() + "/ttyUSB0", devDir() + "/serial/by-id"), "");
+  EXPECT_EQ(byIdLink(devDir() + "/ttyUSB7", devDir()), "");
+  // A folder with links, none to the device.
+  fs::create_symlink("ttyUSB0", fs::path(devDir()) / "other");
+  writeFile(fs::path(devDir()) / "ttyS0", "");
+  EXPECT_EQ(byIdLink(devDir() + "/ttyS0", devDir()), "");
+}
 
 TEST_F(Identity, UsbAdapterGivesDriverAndDescriptors) {
   addUsbAdapter("ftdi_sio");

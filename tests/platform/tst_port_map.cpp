@@ -59,6 +59,18 @@ TEST(PortMapLookup, UnlistedNamesHaveNoDevice) {
   EXPECT_EQ(map.device(""), "");
 }
 
+// A device's path names the device whatever the map holds, the system's
+// numbering too; anything else that is no COM name names nothing.
+TEST(PortMapLookup, PathStandsForItself) {
+  for (const PortMap& map : {PortMap::parse("COM3=/dev/pts/4"), PortMap::parse(""), PortMap::ofSystem({"/dev/ttyS1"})}) {
+    EXPECT_EQ(map.device("/dev/pts/9"), "/dev/pts/9");
+    EXPECT_EQ(map.device("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"),
+              "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    EXPECT_EQ(map.device("dev/pts/9"), "");
+    EXPECT_EQ(map.device("/"), "");
+  }
+}
+
 TEST_F(FakeSysfs, OrdersByKindThenNumberAndSkipsWhatIsNoPort) {
   addTty("ttyS0", "pnp0/00:01", 4);
   addTty("ttyS1", "platform/serial8250/tty/ttyS1", 0);  // no UART behind it
