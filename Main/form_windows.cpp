@@ -7,6 +7,7 @@
 
 #include "Main/error_box.h"
 #include "Main/line_note_text.h"
+#include "Main/wrapped_tip.h"
 #include "generator/gen_state.h"
 #include "generator/messages.h"
 #include "ui_main_form.h"
@@ -20,6 +21,10 @@ namespace {
 
 // Dark orange: readable on the window's grey, and not the red of an error.
 const QColor kMarkColour(0xB3, 0x4D, 0x00);
+
+// The read-out's tooltip wraps this much narrower than the window, which
+// leaves room for the tooltip's frame and margins.
+constexpr int kTipInset = 40;
 
 }  // namespace
 
@@ -81,7 +86,7 @@ void FormWindows::setDivisorText(const std::string& text) { ui_.BaudEdit->setPos
 void FormWindows::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
 
 void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
-  ui_.BaudLabel->setToolTip(LineNoteText(note, QLocale()));
+  ui_.BaudLabel->setToolTip(WrappedTip(LineNoteText(note, QLocale()), form_.width() - kTipInset));
   // The caption stays the read-out's own; only its colour tells that the
   // line differs from it.
   if (!note.marked) {

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <exception>
 
+#include "Main/close_signals.h"
 #include "Main/error_box.h"
 #include "Main/main_form.h"
 #include "Main/program.h"
@@ -26,6 +27,10 @@ int main(int argc, char* argv[]) {
     MainForm.attach(program);
     WatchStartup(MainForm);
     MainForm.show();
+    // From here on the end of a session, kill's default signal or Ctrl-C in
+    // the terminal that started the program close the window as its close box does.
+    const CloseSignals closeSignals;
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &MainForm, &QWidget::close);
     const int status = QApplication::exec();
     // A port still open after a single frame gets its settings back.
     talmir::serial::ClosePort();

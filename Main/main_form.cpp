@@ -1,5 +1,6 @@
 #include "Main/main_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <string>
 #include <utility>
@@ -24,7 +25,15 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::Deliver(const std::function<void()>& handler) { RunShowingErrors(this, handler); }
+void TMainForm::Deliver(const std::function<void()>& handler) {
+  RunShowingErrors(this, handler);
+  // A close put off while a box showed comes once the last box is answered
+  // and its handler has returned.
+  if (closeAfterBox_ && QApplication::activeModalWidget() == nullptr) {
+    closeAfterBox_ = false;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  }
+}
 
 void TMainForm::post(std::function<void()> call) {
   // A call still queued when the window goes is dropped with it; one that
@@ -59,6 +68,13 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (QApplication::activeModalWidget() != nullptr) {
+    // A box is up, and the handler that showed it goes on once it is
+    // answered: the window closes after that, not under it.
+    closeAfterBox_ = true;
+    event->ignore();
+    return;
+  }
   if (windows_->waiting()) {
     // A single frame is waiting for its byte to leave: it gives up, and the
     // window closes as soon as its handler has returned.

@@ -72,4 +72,6 @@ class TMainForm final : public QWidget {
   // The devices that would not open at the last probe, with why.
   std::vector<talmir::serial::UnavailablePort> unavailablePorts_;
   std::unique_ptr<PortWatch> portWatch_;
+  // A close request came while a box showed.
+  bool closeAfterBox_ = false;
 };

@@ -1,5 +1,8 @@
 #include "Main/series_progress_bar.h"
 
+#include <QCursor>
+#include <QToolTip>
+
 #include "Main/progress_text.h"
 #include "generator/gen_state.h"
 
@@ -71,6 +74,12 @@ void SeriesProgressBar::Finish() {
 void SeriesProgressBar::Show(const gen::SeriesProgress::Reading& reading) {
   setRange(0, reading.frames);
   setValue(reading.onLine);
-  setToolTip(ProgressToolTip(reading));
+  const QString tip = ProgressToolTip(reading);
+  // A tooltip that is up keeps the text it was shown with: it is given the
+  // new one, so that it reads as the bar does.
+  if (tip != toolTip() && QToolTip::isVisible() && QToolTip::text() == toolTip()) {
+    QToolTip::showText(QCursor::pos(), tip, this);
+  }
+  setToolTip(tip);
   show();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The progress of a series, in the free corner under the mode buttons: the
 // frames on the line out of the series' length, and in its tooltip the time
-// left. It reads the worker's count only while a series runs; idle, no timer
+// left, updated with the bar also while the tooltip shows. It reads the
+// worker's count only while a series runs; idle, no timer
 // of its own runs.
 //
 // A series that ends by itself takes the bar away at once. One stopped

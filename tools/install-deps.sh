@@ -12,6 +12,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
   qemu-system-x86 busybox-static cpio
   man-db
+  xvfb xauth xdotool fonts-dejavu-core python3
+  desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin
 )
 
 missing=()

@@ -1,6 +1,9 @@
 // The window's controls deliver the user's actions to their handlers the way
 // the handlers expect, over the in-memory ports.
 
+#include <signal.h>
+
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Main/close_signals.h"
 #include "Main/error_box.h"
 #include "Main/main_form.h"
 #include "generator/gen_state.h"
@@ -77,6 +81,8 @@ class MainFormEvents : public QObject {
   void closingStopsAndReleasesTheWorker_data();
   void closingStopsAndReleasesTheWorker();
   void closingDuringSingleFrameWaitCloses();
+  void closeUnderABoxComesOnceItIsAnswered_data();
+  void closeUnderABoxComesOnceItIsAnswered();
 };
 
 void MainFormEvents::refusedSeriesLengthLeavesStopPressed() {
@@ -469,6 +475,51 @@ void MainFormEvents::closingDuringSingleFrameWaitCloses() {
   const auto sent = std::find(calls.begin(), calls.end(), "transmitChar 0x55 COM3");
   QVERIFY(sent != calls.end());
   QVERIFY(std::find(sent, calls.end(), "purge 5 COM3") != calls.end());
+}
+
+void MainFormEvents::closeUnderABoxComesOnceItIsAnswered_data() {
+  QTest::addColumn<int>("signal");  // 0: the window's own close
+  QTest::newRow("WindowClose") << 0;
+  QTest::newRow("Terminated") << SIGTERM;
+  QTest::newRow("HungUp") << SIGHUP;
+  QTest::newRow("Interrupted") << SIGINT;
+}
+
+// The request comes while the box about a port that would not open shows:
+// the box stays up with the window under it until the user answers it, then
+// the window closes as its close box closes it.
+void MainFormEvents::closeUnderABoxComesOnceItIsAnswered() {
+  QFETCH(int, signal);
+  ShownForm shown;
+  QVERIFY(shown.exposed);
+  const CloseSignals closeSignals;
+  connect(&closeSignals, &CloseSignals::closeRequested, shown.form, &QWidget::close);
+  shown.ports.holdElsewhere("COM3", true);
+  bool boxShown = false;
+  bool stayedUnderTheBox = false;
+  QTimer answer;
+  answer.callOnTimeout([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    answer.stop();
+    boxShown = true;
+    if (signal == 0) {
+      shown.form->close();
+    } else {
+      ::raise(signal);
+    }
+    // Long enough for the request to have been handled, under the box.
+    QTest::qWait(200);
+    stayedUnderTheBox = box->isVisible() && shown.form->isVisible() && !shown.window->program.frozen();
+    box->buttons().constFirst()->click();
+  });
+  answer.start(5);
+  QTest::mouseClick(shown.ui().ContGenBtn, Qt::LeftButton);
+  QVERIFY(boxShown);
+  QVERIFY(stayedUnderTheBox);
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.form->isVisible(), 5000);
+  QVERIFY(shown.window->program.frozen());
+  QCOMPARE(gen::GenMode.load(), gen::gmIdle);
 }
 
 QTEST_MAIN(MainFormEvents)

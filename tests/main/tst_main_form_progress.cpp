@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <memory>
 
 #include "Main/main_form.h"
@@ -83,6 +84,7 @@ class MainFormProgress : public QObject {
   void stoppedHalfWayShowsWhereItStopped();
   void nextSeriesStartsFromNothing();
   void heldUartLineHoldsTheCount();
+  void shownTooltipFollowsTheBar();
 };
 
 void MainFormProgress::countRisesNeverAheadOfTheLine() {
@@ -198,6 +200,30 @@ void MainFormProgress::heldUartLineHoldsTheCount() {
   uart.holdLine("COM3", false);
   QTRY_VERIFY_WITH_TIMEOUT(ui.StopGenBtn->isChecked(), 20000);
   QTRY_VERIFY(!ui.SeriesProgress->isVisible());
+}
+
+// The tooltip, once up, reads as the bar does at every count, not as it did
+// when it came up.
+void MainFormProgress::shownTooltipFollowsTheBar() {
+  SeriesForm series;
+  QVERIFY(series.exposed);
+  const QElapsedTimer clock = series.start(kSeries);
+  QTRY_VERIFY_WITH_TIMEOUT(series.bar()->isVisible(), 5000);
+  SeriesProgressBar* bar = series.bar();
+  QToolTip::showText(bar->mapToGlobal(bar->rect().center()), bar->toolTip(), bar);
+  QVERIFY(QToolTip::isVisible());
+  QStringList shown{QToolTip::text()};
+  while (!series.ui().StopGenBtn->isChecked() && clock.elapsed() < 20000) {
+    QTest::qWait(20);
+    if (!bar->isVisible() || !QToolTip::isVisible()) break;
+    QCOMPARE(QToolTip::text(), bar->toolTip());
+    QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Кадров на линии: %1 из %2\n").arg(bar->value()).arg(kSeries)),
+             qPrintable(QToolTip::text()));
+    if (shown.back() != QToolTip::text()) shown << QToolTip::text();
+    series.com3.readMaster(kSeries, std::chrono::milliseconds(1));
+  }
+  QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QStringLiteral(" | "))));
+  QToolTip::hideText();
 }
 
 QTEST_MAIN(MainFormProgress)

@@ -2,7 +2,10 @@
 // the divisor shown, for each family of device the port layer knows, over
 // the in-memory ports. The read-out's own text never changes for it.
 
+#include <QApplication>
 #include <QPalette>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QTest>
 
 #include "Main/divisor_edit.h"
@@ -50,6 +53,11 @@ struct NotedForm : FakePortsInstalled {
   bool exposed = false;
 };
 
+// The read-out's tooltip as its words read, without its markup.
+QString PlainTip(const QLabel* label) {
+  return QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText().trimmed();
+}
+
 }  // namespace
 
 class ReadoutNote : public QObject {
@@ -59,6 +67,7 @@ class ReadoutNote : public QObject {
   void tellsTheLineOfEachFamily_data();
   void tellsTheLineOfEachFamily();
   void followsTheSelectedPort();
+  void longestNoteWrapsWithinTheWindow();
 };
 
 void ReadoutNote::tellsTheLineOfEachFamily_data() {
@@ -95,7 +104,7 @@ void ReadoutNote::tellsTheLineOfEachFamily() {
   QCOMPARE(shown.ui().GenPort->currentText(), QStringLiteral("COM3"));
   const QString readoutBefore = shown.ui().BaudLabel->text();
   shown.ui().BaudEdit->setPositionsText(divisor.toStdString());
-  const QString tip = shown.ui().BaudLabel->toolTip();
+  const QString tip = PlainTip(shown.ui().BaudLabel);
   for (const QString& part : says) QVERIFY2(tip.contains(part), qPrintable(tip));
   QCOMPARE(shown.marked(), marked);
   // The caption is the read-out's as ever: divisor 1 shows 57600.000 Гц.
@@ -108,11 +117,32 @@ void ReadoutNote::followsTheSelectedPort() {
   QVERIFY(shown.exposed);
   QVERIFY(shown.marked());  // divisor 1 on an FT232R
   shown.ui().GenPort->setCurrentIndex(1);  // COM5
-  QVERIFY(shown.ui().BaudLabel->toolTip().startsWith(QStringLiteral("COM5\n")));
+  QVERIFY(PlainTip(shown.ui().BaudLabel).startsWith(QStringLiteral("COM5\n")));
   QVERIFY(!shown.marked());
   shown.ui().GenPort->setCurrentIndex(0);
   QVERIFY(shown.ui().BaudLabel->toolTip().contains(QStringLiteral("FTDI FT232R")));
   QVERIFY(shown.marked());
+}
+
+// The FT232R at divisor 1 has the longest note, with the sentence on its
+// clock: shown, the tooltip is no wider than the window, its lines wrapped.
+void ReadoutNote::longestNoteWrapsWithinTheWindow() {
+  NotedForm shown(Identity("ftdi_sio", 0x0403, 0x6001, 0x0600));
+  QVERIFY(shown.exposed);
+  const QLabel* readout = shown.ui().BaudLabel;
+  QVERIFY(PlainTip(readout).contains(QStringLiteral("показание предполагает ровно 115200 / делитель")));
+  QToolTip::showText(readout->mapToGlobal(readout->rect().center()), readout->toolTip(), shown.ui().BaudLabel);
+  QWidget* tip = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+  }
+  QVERIFY(tip != nullptr);
+  const int lines = static_cast<int>(PlainTip(readout).count(QLatin1Char('\n'))) + 1;
+  QVERIFY2(tip->width() <= shown.window->form.width(),
+           qPrintable(QStringLiteral("%1 px beside %2 px").arg(tip->width()).arg(shown.window->form.width())));
+  // More rows than the note has lines: its long ones wrapped.
+  QVERIFY(tip->height() > (lines + 1) * tip->fontMetrics().lineSpacing());
+  QToolTip::hideText();
 }
 
 QTEST_MAIN(ReadoutNote)

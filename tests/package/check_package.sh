@@ -27,8 +27,12 @@ DESTDIR="$work/staged" "$cmake" --install "$build" --prefix /usr >/dev/null
 (cd "$work/staged" && find . ! -type d | sed 's/^\.//' | sort) >"$work/installed"
 diff -u "$work/installed" "$work/packaged" || fail "the package and the installed tree differ"
 
-for file in /usr/bin/talmir \
-  "/usr/share/icons/hicolor/32x32/apps/$id.png" \
+for file in /usr/bin/talmir /usr/bin/talmir-cli \
+  /usr/share/doc/talmir/copyright /usr/share/doc/talmir/changelog.gz \
+  "/usr/share/icons/hicolor/scalable/apps/$id.svg" \
+  "/usr/share/icons/hicolor/16x16/apps/$id.png" "/usr/share/icons/hicolor/32x32/apps/$id.png" \
+  "/usr/share/icons/hicolor/48x48/apps/$id.png" "/usr/share/icons/hicolor/64x64/apps/$id.png" \
+  "/usr/share/icons/hicolor/128x128/apps/$id.png" "/usr/share/icons/hicolor/256x256/apps/$id.png" \
   "/usr/share/applications/$id.desktop" \
   "/usr/share/metainfo/$id.metainfo.xml"; do
   grep -qx "$file" "$work/packaged" || fail "$file is not in the package"

@@ -77,7 +77,7 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
-  ::close(keeper_);
+  if (keeper_ >= 0) ::close(keeper_);
   if (master_ >= 0) ::close(master_);
 }
 
@@ -162,6 +162,11 @@ bool PtyPair::slaveExclusive() const {
   int on = 0;
   if (::ioctl(keeper_, TIOCGEXCL, &on) != 0) fail("TIOCGEXCL");
   return on != 0;
+}
+
+void PtyPair::releaseSlave() {
+  ::close(keeper_);
+  keeper_ = -1;
 }
 
 void PtyPair::hangUp() {

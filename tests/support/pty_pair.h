@@ -104,6 +104,11 @@ class PtyPair {
   bool slaveExclusive() const;
   // Closes the master: the far end goes away and the slave hangs up.
   void hangUp();
+  // Lets go of the pair's own descriptor on the slave, so that a program
+  // run as a child process may open it; the slave keeps its settings while
+  // the master is open. setSlave, cookSlave, slaveExclusive and fillBuffer
+  // need that descriptor: call them before.
+  void releaseSlave();
 
   // Writes filler bytes into the slave until the line takes no more, so that
   // a further write to the port blocks until the master reads. Returns the
