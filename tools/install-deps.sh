@@ -8,12 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-tools-dev qt6-l10n-tools
-  xvfb xauth fonts-dejavu-core python3
-  desktop-file-utils appstream dpkg-dev file
-  qemu-system-x86 busybox-static cpio
-  man-db
   xvfb xauth xdotool fonts-dejavu-core python3
-  desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin
+  desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin man-db
+  qemu-system-x86 busybox-static cpio
 )
 
 missing=()
