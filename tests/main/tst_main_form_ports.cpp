@@ -89,8 +89,16 @@ void MainFormPorts::listFollowsLinksThatComeAndGo() {
   PortsForm ports;
   QVERIFY(ports.exposed);
   QCOMPARE(ports.listed(), QStringList{"COM3"});
+  // Each open of a real port raises DTR and RTS: a device event opens only
+  // the device new to the run, a popup none.
+  const int opens = ports.env.ports().deviceOpens();
   ports.plug("com5", ports.com5);
   QTRY_COMPARE(ports.listed(), (QStringList{"COM3", "COM5"}));
+  QCOMPARE(ports.env.ports().deviceOpens(), opens + 1);
+  ports.ui().GenPort->showPopup();
+  QTRY_VERIFY(ports.ui().GenPort->view()->isVisible());
+  ports.ui().GenPort->hidePopup();
+  QCOMPARE(ports.env.ports().deviceOpens(), opens + 1);
   QCOMPARE(ports.ui().GenPort->currentText(), QStringLiteral("COM3"));
   QCOMPARE(ports.ui().GenPort->itemData(1, Qt::ToolTipRole).toString(),
            QString::fromStdString(ports.links.link("com5")));
