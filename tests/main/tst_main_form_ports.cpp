@@ -134,7 +134,9 @@ void MainFormPorts::openingTheListProbesBesideTheOpenPort() {
   std::optional<PortsForm> ports(std::in_place);
   QVERIFY(ports->exposed);
   ports->plug("com5", held);
-  QTRY_VERIFY(ports->ui().GenPort->toolTip().contains(QStringLiteral("COM5")));
+  // Named with its reason once the watch has seen it; a missing link is named too.
+  QTRY_VERIFY(ports->ui().GenPort->toolTip().contains(
+      QString::fromStdString("COM5 (" + ports->links.link("com5") + "): Device or resource busy")));
   QCOMPARE(ports->listed(), QStringList{"COM3"});
 
   QTest::mouseClick(ports->form->findChild<QAbstractButton*>(mode), Qt::LeftButton);
@@ -148,7 +150,7 @@ void MainFormPorts::openingTheListProbesBesideTheOpenPort() {
   QTRY_VERIFY(list->view()->isVisible());
   QCOMPARE(ports->listed(), (QStringList{"COM3", "COM5"}));
   QCOMPARE(list->currentText(), QStringLiteral("COM3"));
-  QVERIFY(!list->toolTip().contains(QStringLiteral("COM5")));
+  QVERIFY(!list->toolTip().contains(QStringLiteral("COM5 (")));
   // The open port as it was: the same handle, still exclusive, still sending.
   QCOMPARE(talmir::serial::PortHandle.load(), open);
   QVERIFY(ports->com3.slaveExclusive());
