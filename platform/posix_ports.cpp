@@ -251,10 +251,13 @@ std::optional<PortRefusal> PosixPorts::recheck(const std::string& path, const Op
     deviceError = it->second.deviceError;
   }
   if (::access(found.device.c_str(), R_OK | W_OK) != 0) return refusalOf(errno);
+  // What is wrong with the device itself comes before who else has it, as
+  // in an open.
+  if (deviceError != 0) return refusalOf(deviceError);
   if (PortRefusal lock = lockHolder(lockDir_, found.device); lock.error != 0) return lock;
   if (const auto it = openers.find(found.node.st_rdev); it != openers.end()) return heldByProcess(it->second);
   if (const pid_t holder = flockHolder(found.node.st_dev, found.node.st_ino)) return heldByProcess(holder);
-  return refusalOf(deviceError);
+  return PortRefusal{};
 }
 
 bool PosixPorts::close(Handle h) {

@@ -17,7 +17,7 @@
 namespace talmir::platform {
 namespace {
 
-enum class Owner { Nobody, Us, Other, Unreadable, Gone };
+enum class Owner { Nobody, Us, Other, Unreadable, Gone, Replaced };
 
 struct Found {
   Owner owner = Owner::Nobody;
@@ -65,17 +65,21 @@ Found examine(const std::string& path) {
   // anywhere: none of them is read.
   if (!S_ISREG(seen.st_mode) || seen.st_size == 0) return {Owner::Unreadable};
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? Owner::Nobody : Owner::Unreadable};
+  if (fd < 0) return {errno == ENOENT ? Owner::Replaced : Owner::Unreadable};
   struct stat st {};
   char buf[128];
   ssize_t n = -1;
   // What was opened is what lstat saw, not something put there meanwhile.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino) {
+  const bool same =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino;
+  if (same) {
     do {
       n = ::read(fd, buf, sizeof buf);
     } while (n < 0 && errno == EINTR);
   }
   ::close(fd);
+  // Another program replaced its lock between our two looks: look again.
+  if (!same) return {Owner::Replaced};
   if (n <= 0) return {Owner::Unreadable};
   const auto pid = pidIn(std::string_view(buf, static_cast<std::size_t>(n)));
   if (!pid) return {Owner::Unreadable};
@@ -120,14 +124,24 @@ std::string writeTemporary(const std::string& dir) {
 }
 
 // Removes `path` if it is still the file `found` read; false when another
-// program put a new one there meanwhile, or we may not remove it.
-bool removeStale(const std::string& path, const Found& found, bool& mayNot) {
-  struct stat now {};
-  if (::lstat(path.c_str(), &now) != 0) return errno == ENOENT;
-  if (now.st_dev != found.dev || now.st_ino != found.ino) return false;
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-  mayNot = true;
-  return false;
+// program put a new one there meanwhile, or we may not remove it. The file
+// is first moved aside in one step, so that what is checked is what goes:
+// a check of the path followed by its removal would remove a lock another
+// program made in between.
+bool removeStale(const std::string& path, const std::string& aside, const Found& found, bool& mayNot) {
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    if (errno == ENOENT) return true;  // gone already
+    mayNot = true;
+    return false;
+  }
+  struct stat moved {};
+  const bool stale = ::lstat(aside.c_str(), &moved) == 0 && moved.st_dev == found.dev && moved.st_ino == found.ino;
+  if (!stale) {
+    // A fresh lock: back where it was, unless yet another came meanwhile.
+    [[maybe_unused]] const int back = ::link(aside.c_str(), path.c_str());
+  }
+  ::unlink(aside.c_str());
+  return stale;
 }
 
 }  // namespace
@@ -149,7 +163,9 @@ PortRefusal lockHolder(const std::string& dir, const std::string& device) {
 PortRefusal UucpLock::acquire(const std::string& dir, const std::string& device) {
   release();
   const std::string path = dir + "/" + lockFileName(device);
-  std::string temporary;
+  // Made before the first look, while the stale file still holds its
+  // inode: ours can never be taken for it.
+  std::string temporary = writeTemporary(dir);
   const auto done = [&temporary](PortRefusal result) {
     if (!temporary.empty()) ::unlink(temporary.c_str());
     return result;
@@ -163,15 +179,16 @@ PortRefusal UucpLock::acquire(const std::string& dir, const std::string& device)
       case Owner::Unreadable: return done(refusalFor(found, path));
       case Owner::Us: return done({});
       case Owner::Gone: {
+        if (temporary.empty()) return done({});  // no lock of ours could take its place
         bool mayNot = false;
-        if (removeStale(path, found, mayNot)) break;
+        if (removeStale(path, temporary + ".stale", found, mayNot)) break;
         // Another user's stale lock in a sticky folder: on without ours.
         if (mayNot) return done({});
         continue;  // a new lock came in its place: look at that one
       }
+      case Owner::Replaced: continue;
       case Owner::Nobody: break;
     }
-    if (temporary.empty()) temporary = writeTemporary(dir);
     if (temporary.empty()) return done({});
     // link() makes the lock whole or not at all, and fails where another
     // program's lock appeared meanwhile.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "serial/reason_words.h"
 
 namespace talmir::serial {
 namespace {
@@ -36,6 +37,8 @@ const char* HintFor(const platform::PortRefusal& why) {
   }
 }
 
+std::string SystemText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
 std::string HolderText(const platform::PortRefusal& why) {
   switch (why.holder) {
     case Holder::LockFile:
@@ -53,14 +56,15 @@ std::string HolderText(const platform::PortRefusal& why) {
 }  // namespace
 
 std::string EnglishReason(const platform::PortRefusal& why) {
+  return ComposeReason(why, {SystemText, HolderText, HintFor});
+}
+
+std::string ComposeReason(const platform::PortRefusal& why, const ReasonWords& words) {
   if (why.error == 0) return {};
-  std::string text = why.holder == Holder::NotSerial || why.holder == Holder::Changed
-                         ? HolderText(why)
-                         : std::error_code(why.error, std::generic_category()).message();
-  if (why.holder == Holder::LockFile || why.holder == Holder::UnreadableLock || why.holder == Holder::Process) {
-    text += ": " + HolderText(why);
-  }
-  if (const char* hint = HintFor(why)) text += std::string(".\n") + hint;
+  const bool alone = why.holder == Holder::NotSerial || why.holder == Holder::Changed;
+  std::string text = alone ? words.holder(why) : words.system(why.error);
+  if (!alone && why.holder != Holder::None) text += ": " + words.holder(why);
+  if (const char* hint = words.hint(why)) text += std::string(".\n") + hint;
   return text;
 }
 

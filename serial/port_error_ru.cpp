@@ -5,6 +5,7 @@
 #include <string>
 
 #include "serial/port_error.h"
+#include "serial/reason_words.h"
 
 namespace talmir::serial {
 namespace {
@@ -74,14 +75,7 @@ std::string HolderText(const platform::PortRefusal& why) {
 }  // namespace
 
 std::string RussianReason(const platform::PortRefusal& why) {
-  if (why.error == 0) return {};
-  std::string text =
-      why.holder == Holder::NotSerial || why.holder == Holder::Changed ? HolderText(why) : SystemText(why.error);
-  if (why.holder == Holder::LockFile || why.holder == Holder::UnreadableLock || why.holder == Holder::Process) {
-    text += ": " + HolderText(why);
-  }
-  if (const char* hint = HintFor(why)) text += std::string(".\n") + hint;
-  return text;
+  return ComposeReason(why, {SystemText, HolderText, HintFor});
 }
 
 }  // namespace talmir::serial

@@ -1,7 +1,8 @@
 // What a look at the ports costs: the start-up probe and the probe of the
 // port list as it opens, each looking at /proc for other openers once for all
 // the ports, the latter with and without a port open.
-// Sixteen pseudo-terminals stand for COM1..COM16.
+// Sixteen pseudo-terminals stand for COM1..COM16. Each row gives the
+// devices a round opened: only the first look at a device opens it.
 //
 //   talmir_bench_probe [rounds]   (default 50)
 //
@@ -40,8 +41,11 @@ int processCount() {
   return count;
 }
 
-// Runs `probe` `rounds` times; prints the median and the worst in ms.
-void measure(const char* what, int rounds, const std::function<std::size_t()>& probe) {
+// Runs `probe` `rounds` times; prints the median and the worst in ms, and
+// the devices each round opened (an open raises DTR and RTS on a real port).
+void measure(const char* what, int rounds, const std::function<std::size_t()>& probe,
+             const talmir::platform::PosixPorts& layer) {
+  const int opensBefore = layer.deviceOpens();
   std::vector<double> ms;
   std::size_t listed = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -50,7 +54,8 @@ void measure(const char* what, int rounds, const std::function<std::size_t()>& p
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("%-34s listed=%zu median_ms=%.2f worst_ms=%.2f\n", what, listed, ms[ms.size() / 2], ms.back());
+  std::printf("%-34s listed=%zu median_ms=%.2f worst_ms=%.2f opens_per_round=%.2f\n", what, listed,
+              ms[ms.size() / 2], ms.back(), static_cast<double>(layer.deviceOpens() - opensBefore) / rounds);
 }
 
 }  // namespace
@@ -70,19 +75,19 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> items;
     talmir::serial::EnumPorts(items);
     return items.size();
-  });
+  }, env.ports());
   const auto reprobe = [] {
     std::vector<std::string> items;
     std::vector<talmir::serial::RefusedPort> refused;
     talmir::serial::ProbePorts(items, refused);
     return items.size();
   };
-  measure("list's probe (ProbePorts)", rounds, reprobe);
+  measure("list's probe (ProbePorts)", rounds, reprobe, env.ports());
   if (talmir::serial::OpenPort("COM1") != 1) {
     std::fprintf(stderr, "COM1 did not open\n");
     return 1;
   }
-  measure("list's probe, COM1 open", rounds, reprobe);
+  measure("list's probe, COM1 open", rounds, reprobe, env.ports());
   talmir::serial::ClosePort();
   return 0;
 }

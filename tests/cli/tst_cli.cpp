@@ -281,7 +281,10 @@ TEST_F(OnePort, HeldPortIsRefusedWithTheReason) {
   // In the system's mount namespace: the holder's descriptors must be in sight.
   const CliResult result = RunCli({"send", "--port", "COM1", "--series", "10"}, Env());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "talmir-cli: COM1: Can`t open port: " + cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  // The holder named: the process that has the port open.
+  const std::string start = "talmir-cli: COM1: Can`t open port: Device or resource busy: open in process ";
+  EXPECT_TRUE(result.err.starts_with(start)) << result.err;
+  EXPECT_TRUE(result.err.ends_with(". Another program has the port open.\n")) << result.err;
   EXPECT_TRUE(line.received().empty());
 }
 
@@ -413,8 +416,12 @@ TEST(List, GivesThePortsTheirDevicesAndTheDevicesThatWouldNotOpen) {
       {"list"},
       {{"TALMIR_PORTS", "COM2=" + held.slavePath() + ";COM4=" + free.slavePath() + ";COM6=/dev/no-such-device"}});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "COM4\t" + free.slavePath() + "\nNot available:\nCOM2 (" + held.slavePath() +
-                            "): " + cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  // The held port with its holder; the mapped path that does not exist too.
+  const std::string heldLine = "COM2 (" + held.slavePath() + "): Device or resource busy: open in process ";
+  EXPECT_TRUE(result.out.starts_with("COM4\t" + free.slavePath() + "\nNot available:\n" + heldLine)) << result.out;
+  EXPECT_TRUE(result.out.ends_with(". Another program has the port open.\n"
+                                   "COM6 (/dev/no-such-device): No such file or directory\n"))
+      << result.out;
   EXPECT_EQ(result.err, "");
 }
 

@@ -52,6 +52,8 @@ class MainFormLanguage : public QObject {
   void errorBoxKeepsItsText();
   void languageFollowsTheEnvironment_data();
   void languageFollowsTheEnvironment();
+  void reasonsSpeakTheWindowsLanguage_data();
+  void reasonsSpeakTheWindowsLanguage();
 };
 
 void MainFormLanguage::englishCaptions_data() {
@@ -133,6 +135,40 @@ void MainFormLanguage::errorBoxKeepsItsText() {
   QCOMPARE(watcher.boxes().front().caption, caption);
   QCOMPARE(watcher.boxes().front().text, QStringLiteral("Can`t open port"));
   QCOMPARE(talmir::generator::GenMode.load(), talmir::generator::gmIdle);
+}
+
+void MainFormLanguage::reasonsSpeakTheWindowsLanguage_data() {
+  QTest::addColumn<Language>("language");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("Russian") << Language::Russian
+                           << QStringLiteral("Устройство или ресурс занято.\nПорт открыт другой программой.");
+  QTest::newRow("English") << Language::English
+                           << QStringLiteral("Device or resource busy.\nAnother program has the port open.");
+}
+
+// The system's reason beneath the box, after the port's name, and in the
+// port list's tooltip, in the window's own language.
+void MainFormLanguage::reasonsSpeakTheWindowsLanguage() {
+  QFETCH(Language, language);
+  QFETCH(QString, reason);
+  FakePortsInstalled state;
+  FakePorts::Device held;
+  held.description = "/dev/ttyUSB0";
+  state.ports.addPort("COM3");
+  state.ports.addPort("COM7", held);
+  state.ports.holdElsewhere("COM7", true);
+  const Translation translation(language);
+  ProgramWindow window;
+  window.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+  const QString tip = window.form.controls().GenPort->toolTip();
+  QVERIFY2(tip.contains(QStringLiteral("COM7 (/dev/ttyUSB0): ") + reason), qPrintable(tip));
+  state.ports.holdElsewhere("COM3", true);
+  BoxWatcher watcher(window.form.controls().RTSCheckBox);
+  QTest::mouseClick(window.form.controls().ContGenBtn, Qt::LeftButton);
+  QCOMPARE(watcher.boxes().size(), std::size_t{1});
+  QCOMPARE(watcher.boxes().front().text, QStringLiteral("Can`t open port"));
+  QCOMPARE(watcher.boxes().front().detail, QStringLiteral("COM3: ") + reason);
 }
 
 void MainFormLanguage::languageFollowsTheEnvironment_data() {

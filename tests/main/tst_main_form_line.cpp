@@ -229,8 +229,8 @@ void MainFormLine::portListNamesDevicesThatWouldNotOpen() {
   const QString tip = list->toolTip();
   QVERIFY2(tip.contains(QStringLiteral("COM2 (%1): Device or resource busy").arg(QString::fromStdString(held.slavePath()))),
            qPrintable(tip));
-  // A device that is not there is simply absent.
-  QVERIFY2(!tip.contains(QStringLiteral("COM6")), qPrintable(tip));
+  // A mapped path that does not exist is named too: a typo in the map shows.
+  QVERIFY2(tip.contains(QStringLiteral("COM6 (/dev/no-such-device): No such file or directory")), qPrintable(tip));
 }
 
 QTEST_MAIN(MainFormLine)

@@ -89,8 +89,16 @@ void MainFormPorts::listFollowsLinksThatComeAndGo() {
   PortsForm ports;
   QVERIFY(ports.exposed);
   QCOMPARE(ports.listed(), QStringList{"COM3"});
+  // Each open of a real port raises DTR and RTS: a device event opens only
+  // the device new to the run, a popup none.
+  const int opens = ports.env.ports().deviceOpens();
   ports.plug("com5", ports.com5);
   QTRY_COMPARE(ports.listed(), (QStringList{"COM3", "COM5"}));
+  QCOMPARE(ports.env.ports().deviceOpens(), opens + 1);
+  ports.ui().GenPort->showPopup();
+  QTRY_VERIFY(ports.ui().GenPort->view()->isVisible());
+  ports.ui().GenPort->hidePopup();
+  QCOMPARE(ports.env.ports().deviceOpens(), opens + 1);
   QCOMPARE(ports.ui().GenPort->currentText(), QStringLiteral("COM3"));
   QCOMPARE(ports.ui().GenPort->itemData(1, Qt::ToolTipRole).toString(),
            QString::fromStdString(ports.links.link("com5")));
@@ -126,7 +134,9 @@ void MainFormPorts::openingTheListProbesBesideTheOpenPort() {
   std::optional<PortsForm> ports(std::in_place);
   QVERIFY(ports->exposed);
   ports->plug("com5", held);
-  QTRY_VERIFY(ports->ui().GenPort->toolTip().contains(QStringLiteral("COM5")));
+  // Named with its reason once the watch has seen it; a missing link is named too.
+  QTRY_VERIFY(ports->ui().GenPort->toolTip().contains(
+      QString::fromStdString("COM5 (" + ports->links.link("com5") + "): Device or resource busy")));
   QCOMPARE(ports->listed(), QStringList{"COM3"});
 
   QTest::mouseClick(ports->form->findChild<QAbstractButton*>(mode), Qt::LeftButton);
@@ -140,7 +150,7 @@ void MainFormPorts::openingTheListProbesBesideTheOpenPort() {
   QTRY_VERIFY(list->view()->isVisible());
   QCOMPARE(ports->listed(), (QStringList{"COM3", "COM5"}));
   QCOMPARE(list->currentText(), QStringLiteral("COM3"));
-  QVERIFY(!list->toolTip().contains(QStringLiteral("COM5")));
+  QVERIFY(!list->toolTip().contains(QStringLiteral("COM5 (")));
   // The open port as it was: the same handle, still exclusive, still sending.
   QCOMPARE(talmir::serial::PortHandle.load(), open);
   QVERIFY(ports->com3.slaveExclusive());

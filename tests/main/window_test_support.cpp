@@ -21,6 +21,7 @@ void BoxWatcher::look() {
   SeenBox seen;
   seen.caption = box->windowTitle();
   seen.text = box->text();
+  seen.detail = box->informativeText();
   seen.icon = box->icon();
   seen.buttonCount = static_cast<int>(box->buttons().size());
   seen.applicationModal = box->windowModality() == Qt::ApplicationModal;

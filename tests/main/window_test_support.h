@@ -41,6 +41,7 @@ struct ProgramWindow {
 struct SeenBox {
   QString caption;
   QString text;
+  QString detail;  // the reason beneath the text
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttonCount = 0;
   bool applicationModal = false;

@@ -176,7 +176,9 @@ TEST_P(LockPathType, IsRefusedUnreadWithoutWaitingOrFollowing) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode, before.st_mode);
   // What a link leads to is never touched, a stale lock there neither.
-  if (!target.empty()) EXPECT_EQ(readFile(elsewhere.path() / "target"), target);
+  if (!target.empty()) {
+    EXPECT_EQ(readFile(elsewhere.path() / "target"), target);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,8 +253,9 @@ TEST(StaleLock, RacedByTwoProgramsGoesToExactlyOne) {
         [[maybe_unused]] ssize_t n = ::read(start[0], &go, 1);  // both wait here until the parent closes it
         UucpLock mine;
         const PortRefusal why = mine.acquire(dir.path().string(), kDevice);
-        // "1" took it; "0<pid>" refused, naming the holder.
-        const std::string report = (mine.held() ? "1" : "0" + std::to_string(why.pid)) + "\n";
+        // "W<own pid>" took it; "L<pid>" refused, naming the holder.
+        const std::string report =
+            (mine.held() ? "W" + std::to_string(::getpid()) : "L" + std::to_string(why.pid)) + "\n";
         n = ::write(results[1], report.data(), report.size());
         n = ::read(release[0], &go, 1);  // the winner holds on until the parent has both answers
         mine.release();
@@ -276,12 +279,11 @@ TEST(StaleLock, RacedByTwoProgramsGoesToExactlyOne) {
     std::istringstream lines(answers);
     std::string first, second;
     lines >> first >> second;
-    const int winners = (first == "1") + (second == "1");
-    ASSERT_EQ(winners, 1) << "round " << round << ": " << answers;
-    const std::string loser = first == "1" ? second : first;
-    const pid_t winner = first == "1" ? children[0] : children[1];
-    ASSERT_EQ(loser, "0" + std::to_string(winner)) << "round " << round;
-    ASSERT_EQ(lockText, asciiPid(winner)) << "round " << round;
+    if (first.starts_with('L')) std::swap(first, second);
+    ASSERT_TRUE(first.starts_with('W') && second.starts_with('L')) << "round " << round << ": " << answers;
+    // The loser names the winner, whose lock is the one in the folder.
+    ASSERT_EQ(first.substr(1), second.substr(1)) << "round " << round;
+    ASSERT_EQ(lockText, asciiPid(std::stol(first.substr(1)))) << "round " << round;
     ASSERT_FALSE(fs::exists(lock)) << "round " << round;
   }
 }
