@@ -294,7 +294,8 @@ TEST_F(OnePort, LineThatHangsUpStopsTheStream) {
   line.hangUp();
   const CliResult result = program.Wait();
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_EQ(result.err, "talmir-cli: COM1: Port write failed\n");
+  // The system's reason beneath, on one line: a hung-up terminal gives EIO.
+  EXPECT_EQ(result.err, "talmir-cli: COM1: Port write failed: " + cli::OneLine(serial::PortErrorText(EIO)) + "\n");
 }
 
 // ---- Ports by path -------------------------------------------------------------

@@ -254,19 +254,18 @@ class Tier(unittest.TestCase):
         restore = "; stty -F /dev/ttyUSB0 9600 hupcl"
         raised, low = (FTDI_MODEM_CONTROL, 0x303), (FTDI_MODEM_CONTROL, 0x300)
         steps = [
-            # (title, script, the first open's modem-control request)
-            ("talmir-cli send --single: open, one frame, close", SEND_FTDI + "--single", raised),
-            ("port_tool record: an open and a close alone", "port_tool record /dev/ttyUSB0", raised),
-            ("port_tool flush: an open, tcflush(TCOFLUSH), a close", "port_tool flush /dev/ttyUSB0", raised),
+            # (title, set-up, script, the first open's modem-control request)
+            ("talmir-cli send --single: open, one frame, close", "", SEND_FTDI + "--single", raised),
+            ("port_tool record: an open and a close alone", "", "port_tool record /dev/ttyUSB0", raised),
+            ("port_tool flush: an open, tcflush(TCOFLUSH), a close", "", "port_tool flush /dev/ttyUSB0", raised),
             # busybox's stty leaves the rate at 0 though it reports a failure.
-            ("with the saved rate B0: stty -a, then talmir-cli send --single",
-             "stty -F /dev/ttyUSB0 0; stty -F /dev/ttyUSB0 -a | head -n 1; " + SEND_FTDI + "--single" + restore,
-             low),
-            ("with HUPCL off: talmir-cli send --single twice",
-             "stty -F /dev/ttyUSB0 -hupcl; " + SEND_FTDI + "--single; " + SEND_FTDI + "--single" + restore,
-             raised),
+            ("with the saved rate B0: stty -a, then talmir-cli send --single", "stty -F /dev/ttyUSB0 0",
+             "stty -F /dev/ttyUSB0 -a | head -n 1; " + SEND_FTDI + "--single" + restore, low),
+            ("with HUPCL off: talmir-cli send --single twice", "stty -F /dev/ttyUSB0 -hupcl",
+             SEND_FTDI + "--single; " + SEND_FTDI + "--single" + restore, raised),
         ]
-        for title, script, first_lines in steps:
+        for title, setup, script, first_lines in steps:
+            guest.run(setup)
             status, out, lines, _, _ = self.run_guest(script)
             observe(title, [l for l in lines if "usb_serial" in l] + ["status %d %s" % (status, out)])
             requests = ftdi_requests(lines)
