@@ -1,7 +1,8 @@
 #include "serial/port_error.h"
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/port_api.h"
 
 namespace talmir::serial {
 namespace {
@@ -27,7 +28,7 @@ const char* HintFor(int error) {
 
 std::string PortErrorText(int error) {
   if (error == 0) return {};
-  std::string text = std::error_code(error, std::generic_category()).message();
+  std::string text = platform::systemErrorText(error);
   if (const char* hint = HintFor(error)) text += std::string(".\n") + hint;
   return text;
 }

@@ -1,4 +1,4 @@
-#include "platform/posix_ports.h"
+#include "platform/linux/posix_ports.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/other_openers.h"
-#include "platform/sysfs_scan.h"
+#include "platform/linux/other_openers.h"
+#include "platform/linux/sysfs_scan.h"
 
 namespace talmir::platform {
 namespace {

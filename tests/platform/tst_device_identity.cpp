@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device_identity.h"
-#include "platform/sysfs_scan.h"
+#include "platform/linux/sysfs_scan.h"
 #include "tests/platform/fake_sysfs.h"
 
 using talmir::platform::DeviceIdentity;

@@ -16,7 +16,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/other_openers.h"
+#include "platform/linux/other_openers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
