@@ -86,10 +86,15 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/.made" ]; then
-  "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot failed in $WINEPREFIX"
+  "$wine" wineboot --init >/dev/null 2>&1 9>&- || fail "wineboot failed in $WINEPREFIX"
   wineserver -w 2>/dev/null || true
   touch "$WINEPREFIX/.made"
 fi
+# A server that outlives the program spares the next run wine's start (a
+# few seconds). It is started here, in this namespace: the server is what
+# opens the devices for every program it serves. It holds none of the
+# caller's descriptors, and its messages go to the prefix's log.
+wineserver -p 30 >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&- || true
 table=$(port_table)
 if [ "$table" != "$(cat "$WINEPREFIX/.ports" 2>/dev/null)" ]; then
   {
@@ -98,7 +103,7 @@ if [ "$table" != "$(cat "$WINEPREFIX/.ports" 2>/dev/null)" ]; then
       printf '"%s"="%s"\r\n' "${name^^}" "$path"
     done <<<"$table"
   } >"$WINEPREFIX/ports.reg"
-  "$wine" regedit /S "$(realpath "$WINEPREFIX/ports.reg")" >/dev/null 2>&1 || fail "could not set wine's ports"
+  "$wine" regedit /S "$(realpath "$WINEPREFIX/ports.reg")" >/dev/null 2>&1 9>&- || fail "could not set wine's ports"
   echo "$table" >"$WINEPREFIX/.ports"
 fi
 # wine's own links go first; only the mapped ones come back.

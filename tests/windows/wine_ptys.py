@@ -1,7 +1,9 @@
 """Pseudo-terminals as the COM ports of a program run under wine, through
 tools/wine-safe.sh: each pair's slave is what a COM name opens, its master
 the far end of the line, read from the start as a line takes what is sent."""
+import errno
 import os
+import select
 import subprocess
 import termios
 import threading
@@ -24,13 +26,22 @@ class FarEnd:
 
     def _read(self):
         while True:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                chunk = b""
             with self._lock:
-                if not chunk or not self._open:
+                if not self._open:
                     return
+                master = self.master
+            ready, _, _ = select.select([master], [], [], 0.01)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(master, 4096)
+            except OSError as e:
+                # No slave is open (yet, or any more): nothing to read until one is.
+                if e.errno != errno.EIO:
+                    return
+                time.sleep(0.01)
+                continue
+            with self._lock:
                 self._data += chunk
                 self._lock.notify_all()
 
@@ -61,6 +72,7 @@ class FarEnd:
         """Closes the master: the port's far end goes away."""
         with self._lock:
             self._open = False
+        self._reader.join()
         os.close(self.master)
         self.master = -1
 
