@@ -51,12 +51,12 @@ bool GenerationControl::PreparePort() {
     return false;
   }
   if (serial::OpenPort(window_.portName()) == 0) {
-    window_.showError(kCantOpenPort, kErrorCaption, serial::PortErrorText(serial::OpenError));
+    window_.showError(ErrorKind::PortRefused, kCantOpenPort, kErrorCaption, serial::PortErrorText(serial::OpenError));
     window_.pressModeButton(gmIdle);
     return false;
   }
   if (SetDivisorRate() == 0) {
-    window_.showError(kBadBaudRate, kErrorCaption, {});
+    window_.showError(ErrorKind::PortRefused, kBadBaudRate, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
     return false;
   }
@@ -91,7 +91,7 @@ void GenerationControl::SingleGenBtnClick() {
   window_.setToolPanelEnabled(true);
   if (frame == SingleFrame::Stuck) {
     // As a start refused at the baud rate: idle, Stop pressed, port open.
-    window_.showError(kPortDoesNotSend, kErrorCaption, {});
+    window_.showError(ErrorKind::PortStopped, kPortDoesNotSend, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
   }
 }
@@ -153,7 +153,7 @@ void GenerationControl::GenPortChange() {
     ApplyLines();
     return;
   }
-  window_.showError(failure, kErrorCaption, detail);
+  window_.showError(ErrorKind::PortRefused, failure, kErrorCaption, detail);
   StopGenBtnClick();
   window_.pressModeButton(gmIdle);
 }
@@ -176,7 +176,7 @@ void GenerationControl::SeriesDone(std::uint64_t run) {
 void GenerationControl::PortFailed(std::uint64_t run) {
   if (run != running_) return;
   StopGenBtnClick();
-  window_.showError(kPortWriteFailed, kErrorCaption, {});
+  window_.showError(ErrorKind::PortStopped, kPortWriteFailed, kErrorCaption, {});
 }
 
 void GenerationControl::PortDevicesChanged() {
