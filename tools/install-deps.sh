@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core python3
   desktop-file-utils appstream dpkg-dev file
   # The Windows build of talmir-cli, and wine to test it (tools/wine-safe.sh).
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 util-linux zip
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 util-linux
 )
 
 missing=()
