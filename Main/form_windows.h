@@ -32,6 +32,11 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   // Both generation control and the divisor editor.
   std::string divisorText() const override;
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
+  // The window shows every kind of error the same way.
+  void showError(talmir::generator::ErrorKind, std::string_view text, std::string_view caption,
+                 std::string_view detail) override {
+    showError(text, caption, detail);
+  }
 
   // Generation control.
   std::string portName() const override;

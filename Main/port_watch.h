@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/device_watch.h"
+#include "platform/linux/device_watch.h"
 
 class QSocketNotifier;
 

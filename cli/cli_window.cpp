@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "cli/one_line.h"
-#include "generator/messages.h"
 
 namespace talmir::cli {
 
@@ -18,14 +17,14 @@ std::string CliWindow::divisorText() const {
   return text;
 }
 
-void CliWindow::showError(std::string_view text, std::string_view, std::string_view detail) {
+void CliWindow::showError(generator::ErrorKind kind, std::string_view text, std::string_view,
+                          std::string_view detail) {
   progress_.Clear();
   err_ << "talmir-cli: " << command_.port << ": " << text;
   if (!detail.empty()) err_ << ": " << OneLine(detail);
   err_ << std::endl;
   if (failure_ != kExitSent) return;
-  const bool stopped = text == generator::kPortWriteFailed || text == generator::kPortDoesNotSend;
-  failure_ = stopped ? kExitPortStopped : kExitPortRefused;
+  failure_ = kind == generator::ErrorKind::PortStopped ? kExitPortStopped : kExitPortRefused;
 }
 
 bool CliWindow::keepAlive(std::chrono::milliseconds period) {

@@ -34,7 +34,9 @@ class CliWindow final : public generator::GenerationWindow {
   void selectAndFocusSeries() override {}
   // "talmir-cli: COM3: Can`t open port: Device or resource busy. Another
   // program has the port open." on one line.
-  void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
+  // The first error's kind is the run's exit status.
+  void showError(generator::ErrorKind kind, std::string_view text, std::string_view caption,
+                 std::string_view detail) override;
   // Runs the main loop for `period`; false once a signal has asked to stop.
   bool keepAlive(std::chrono::milliseconds period) override;
 

@@ -1,10 +1,16 @@
 #pragma once
 // The command line's main thread: it runs the calls the worker posts to it
-// and learns of the signals that stop a run (SIGINT, SIGTERM, SIGHUP,
-// SIGPIPE, SIGQUIT), both through descriptors it polls (an
-// eventfd and a signalfd), so that no work is done in a signal handler.
+// and learns of the user's Stop, so that no work is done in a signal handler.
+// On Linux Stop is SIGINT, SIGTERM, SIGHUP, SIGPIPE or SIGQUIT, taken with
+// the posted calls through descriptors it polls (an eventfd and a signalfd;
+// linux/main_loop.cpp). On
+// Windows it is Ctrl-C, Ctrl-Break or the console's close, which a console
+// control handler passes on as SIGINT (the first two) or SIGTERM
+// (windows/main_loop.cpp).
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -17,11 +23,13 @@ class MainLoop {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Blocks the stop signals for the calling thread and every thread it
-  // starts later (make the loop before the worker), and takes them through
-  // a signalfd. They stay blocked after the loop has gone: a second signal
-  // must not end the process before it has closed the port and chosen its
-  // exit status. Throws std::system_error when the system refuses.
+  // Linux: blocks SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGQUIT for the
+  // calling thread and every thread it starts later (make the loop before
+  // the worker), and takes them through a signalfd. They stay blocked after the loop has gone: a second
+  // signal must not end the process before it has closed the port and chosen
+  // its exit status. Windows: installs the console control handler, which
+  // from then on keeps every such event from ending the process. Throws
+  // std::system_error when the system refuses.
   MainLoop();
   ~MainLoop();
   MainLoop(const MainLoop&) = delete;
@@ -34,17 +42,25 @@ class MainLoop {
   // less: it returns as soon as a signal has come (at once when one came
   // before).
   void RunUntil(Clock::time_point until);
-  // The first stop signal that came; 0 while none has.
-  int signal() const { return signal_; }
+  // The first stop signal (or what stands for it) that came; 0 while none has.
+  int signal() const { return signal_.load(); }
 
  private:
   void Post(std::function<void()> call);
   void RunPosted();
+#if !defined(_WIN32)
   void TakeSignals();
+#endif
 
+#if defined(_WIN32)
+  // Posted calls and Stop both wake the loop through the condition.
+  std::condition_variable wake_;
+#else
   int signalFd_ = -1;
   int wakeFd_ = -1;
-  int signal_ = 0;
+#endif
+  // Windows: written by the console control handler's thread.
+  std::atomic<int> signal_{0};
   std::mutex mutex_;
   std::deque<std::function<void()>> posted_;
 };

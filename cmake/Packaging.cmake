@@ -29,7 +29,18 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "8N1 frame, a series of up to 9999 frames or an unbroken stream of the"
   "eight data bits drawn in its window, at 115200 baud divided by a chosen"
   "divisor, and raises or drops DTR and RTS.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(WIN32)
+  # The Windows zip (`cpack -G ZIP`): bin/talmir-cli.exe, with the README
+  # and the licence beside it.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 set(CPACK_STRIP_FILES ON)
 # strip leaves the compiler's .comment and .note sections, which nothing at
 # run time reads; they go as Debian's own packaging tools take them out.

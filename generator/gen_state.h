@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/line_rate.h"
+
 namespace talmir::generator {
 
 enum : std::int32_t { gmIdle = 0, gmSingle = 1, gmSeries = 2, gmContinuous = 3 };
@@ -16,9 +18,10 @@ extern std::atomic<std::int32_t> GenMode;
 extern std::atomic<std::uint8_t> Pattern;
 
 inline constexpr std::uint8_t kDefaultPattern = 0x55;
-inline constexpr std::int32_t kBaudBase = 115200;
+// The rate at divisor 1, as the port layer has it.
+inline constexpr std::int32_t kBaudBase = static_cast<std::int32_t>(platform::kDivisorBase);
 // The divisor's bounds: the field holds 1..65535.
-inline constexpr std::int32_t kMaxDivisor = 65535;
+inline constexpr std::int32_t kMaxDivisor = static_cast<std::int32_t>(platform::kDivisorMax);
 // The longest series: the worker's buffer holds that many frames.
 inline constexpr int kMaxSeries = 9999;
 

@@ -1,12 +1,10 @@
 #include "generator/gen_thread.h"
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <chrono>
 
 #include "generator/gen_state.h"
-#include "generator/realtime.h"
+#include "platform/realtime.h"
 #include "generator/stream_pacer.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
@@ -19,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 // The paced stream wakes a chunk before the line runs dry; at 115200 that is
 // under a millisecond, so the thread's wake-ups must not be rounded up by the
 // kernel's default 50 us timer slack.
-constexpr unsigned long kTimerSlackNanos = 1000;
+constexpr std::chrono::nanoseconds kTimerSlack{1000};
 
 // A worker that is waiting for the main thread itself cannot refill; the
 // click does not wait longer than this for it.
@@ -75,9 +73,9 @@ void TGenThread::PatternChanged() {
 
 void TGenThread::Execute() {
   // Named, so that top and the benchmark can tell it from the window's threads.
-  prctl(PR_SET_NAME, "talmir-worker", 0, 0, 0);
-  prctl(PR_SET_TIMERSLACK, kTimerSlackNanos, 0, 0, 0);
-  RaiseToRealtime();
+  platform::NameThisThread("talmir-worker");
+  platform::SetTimerSlack(kTimerSlack);
+  platform::RaiseToRealtime();
   std::uint64_t served = 0;
   while (const std::optional<Run> run = gate_->AwaitRun(served)) {
     served = run->id;

@@ -53,12 +53,12 @@ bool GenerationControl::PreparePort() {
     return false;
   }
   if (serial::OpenPort(window_.portName()) == 0) {
-    window_.showError(kCantOpenPort, kErrorCaption, serial::ReasonText(serial::OpenRefusal));
+    window_.showError(ErrorKind::PortRefused, kCantOpenPort, kErrorCaption, serial::ReasonText(serial::OpenRefusal));
     window_.pressModeButton(gmIdle);
     return false;
   }
   if (SetDivisorRate() == 0) {
-    window_.showError(kBadBaudRate, kErrorCaption, {});
+    window_.showError(ErrorKind::PortRefused, kBadBaudRate, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
     return false;
   }
@@ -93,7 +93,7 @@ void GenerationControl::SingleGenBtnClick() {
   window_.setToolPanelEnabled(true);
   if (frame == SingleFrame::Stuck) {
     // As a start refused at the baud rate: idle, Stop pressed, port open.
-    window_.showError(kPortDoesNotSend, kErrorCaption, {});
+    window_.showError(ErrorKind::PortStopped, kPortDoesNotSend, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
   }
 }
@@ -155,7 +155,7 @@ void GenerationControl::GenPortChange() {
     ApplyLines();
     return;
   }
-  window_.showError(failure, kErrorCaption, detail);
+  window_.showError(ErrorKind::PortRefused, failure, kErrorCaption, detail);
   StopGenBtnClick();
   window_.pressModeButton(gmIdle);
 }
@@ -184,7 +184,7 @@ void GenerationControl::EndDeadPort(int reason) {
   // Read before Stop closes the port, which takes the reason with it.
   const std::string detail = serial::PortErrorText(reason);
   StopGenBtnClick();
-  window_.showError(kPortWriteFailed, kErrorCaption, detail);
+  window_.showError(ErrorKind::PortStopped, kPortWriteFailed, kErrorCaption, detail);
 }
 
 void GenerationControl::PortDevicesChanged() {

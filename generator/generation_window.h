@@ -9,6 +9,12 @@
 
 namespace talmir::generator {
 
+// What an error box of generation control reports.
+enum class ErrorKind : std::uint8_t {
+  PortRefused,  // the port would not open or take the rate
+  PortStopped,  // the port took no output: a single frame that did not leave, writes that failed
+};
+
 class GenerationWindow {
  public:
   virtual ~GenerationWindow() = default;
@@ -32,8 +38,10 @@ class GenerationWindow {
   virtual void selectAndFocusSeries() = 0;
   // A modal error box with the error icon and one OK button, `detail` (the
   // system's reason, may be empty) beneath the text; returns when the user
-  // has closed it.
-  virtual void showError(std::string_view text, std::string_view caption, std::string_view detail) = 0;
+  // has closed it. `kind` says what failed, for a front end whose outcome
+  // follows it (the command line's exit status), whatever the box's words.
+  virtual void showError(ErrorKind kind, std::string_view text, std::string_view caption,
+                         std::string_view detail) = 0;
   // Lets the window handle its own events (painting, a request to close; no
   // user input) for about `period`, while a handler waits. False once the
   // window has been asked to close: the handler gives up its wait.

@@ -16,6 +16,8 @@ namespace talmir::platform {
 
 // The rate at divisor 1: a PC UART's clock base.
 inline constexpr std::uint32_t kDivisorBase = 115200;
+// The highest divisor the program sets: the window's field holds 1..65535.
+inline constexpr std::uint32_t kDivisorMax = 65535;
 
 // The latch value that makes `base` / latch exactly kDivisorBase / `divisor`:
 // divisor × base / 115200; 0 when `base` is no multiple of 115200 or the

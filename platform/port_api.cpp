@@ -2,20 +2,12 @@
 
 #include "platform/port_api.h"
 #include "platform/port_map.h"
-#include "platform/posix_ports.h"
+#include "platform/linux/posix_ports.h"
 
 namespace talmir::platform {
 namespace {
 
 std::atomic<PortApi*> installed{nullptr};
-
-PortApi& posixPorts() {
-  // Made on first use, so the map is read from the environment as it is then.
-  // Never destroyed: the worker may still hold a call on it while the
-  // program exits, and the system releases the ports with the process.
-  static PosixPorts* const layer = new PosixPorts(PortMap::fromEnvironment());
-  return *layer;
-}
 
 }  // namespace
 
@@ -53,7 +45,7 @@ std::string PortApi::devicePath(const std::string&) const { return {}; }
 
 PortApi& ports() {
   PortApi* api = installed.load(std::memory_order_acquire);
-  return api != nullptr ? *api : posixPorts();
+  return api != nullptr ? *api : systemPorts();
 }
 
 void installPorts(PortApi* api) { installed.store(api, std::memory_order_release); }

@@ -2,7 +2,7 @@
 // The operations the program performs on a serial port, as one small interface.
 //
 // The serial routines, the generator and the divisor editor reach a port only
-// through this layer. The program runs on the POSIX implementation; tests of
+// through this layer. The program runs on its system's implementation (linux/, windows/); tests of
 // the layers above install the recording fake instead (installPorts).
 //
 // Every operation returns true on success and false on failure. None throws,
@@ -76,7 +76,8 @@ class PortApi {
   // reading and writing, raw (every byte reaches the line as it is, no
   // software flow control). kNoHandle when the name maps to nothing, the
   // device is not a terminal, or another program has it open; `error` then
-  // receives the reason as an errno (ENOENT, EACCES, EBUSY, ...), else 0.
+  // receives the reason as an errno (ENOENT, EACCES, EBUSY, ...), else 0; on
+  // Windows a system error without such a meaning is its code's negative.
   virtual Handle open(const std::string& name, int& error) = 0;
   Handle open(const std::string& name) {
     int error = 0;
@@ -160,9 +161,17 @@ class PortApi {
   virtual bool present(Handle h);
 };
 
-// The layer in use: the POSIX one unless a test installed another.
+// The system's own layer (linux/ or windows/ defines it), made on first use,
+// so that the port map is read from the environment as it is then. Never
+// destroyed: the worker may still hold a call on it while the program exits,
+// and the system releases the ports with the process.
+PortApi& systemPorts();
+// The system's text for an error value of open or probe ("Permission
+// denied", "Access is denied"), without a full stop.
+std::string systemErrorText(int error);
+// The layer in use: the system's unless a test installed another.
 PortApi& ports();
-// Installs `api` for the whole process (nullptr restores the POSIX layer).
+// Installs `api` for the whole process (nullptr restores the system's layer).
 // Call it only while no other thread uses the layer.
 void installPorts(PortApi* api);
 

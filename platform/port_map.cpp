@@ -1,9 +1,6 @@
 #include "platform/port_map.h"
 
 #include <algorithm>
-#include <cstdlib>
-
-#include "platform/sysfs_scan.h"
 
 namespace talmir::platform {
 
@@ -14,11 +11,6 @@ PortMap PortMap::ofSystem(const std::vector<std::string>& paths) {
   map.followsSystem_ = true;
   map.follow(paths);
   return map;
-}
-
-PortMap PortMap::fromEnvironment(const std::string& sysfsTty) {
-  if (const char* text = std::getenv("TALMIR_PORTS")) return parse(text);
-  return ofSystem(serialDevicePaths(sysfsTty));
 }
 
 void PortMap::follow(const std::vector<std::string>& paths) {

@@ -8,9 +8,10 @@
 // are not of that form, or whose name is not COM1..COM16, are ignored; of two
 // items with the same name the first counts.
 //
-// Without TALMIR_PORTS the serial devices that sysfs lists are numbered
-// COM1, COM2, ... (see sysfs_scan.h), and the map follows the devices that
-// come and go later (follow). Building a map never opens a device.
+// Without TALMIR_PORTS, on Linux the serial devices that sysfs lists are
+// numbered COM1, COM2, ... (see linux/sysfs_scan.h), and the map follows the
+// devices that come and go later (follow); on Windows each COM port the system
+// lists keeps its own name. Building a map never opens a device.
 
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ class PortMap {
   // COM1, COM2, ...: a map that follows them.
   static PortMap ofSystem(const std::vector<std::string>& paths);
 
-  // From TALMIR_PORTS if set, else from a scan of `sysfsTty`.
+  // From TALMIR_PORTS if set, else the system's ports: on Linux a scan of
+  // `sysfsTty`, on Windows the ports the system lists (the argument unused).
   static PortMap fromEnvironment(const std::string& sysfsTty = "/sys/class/tty");
   // The map a TALMIR_PORTS value describes.
   static PortMap parse(std::string_view text);

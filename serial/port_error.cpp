@@ -1,7 +1,8 @@
 #include "serial/port_error.h"
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/port_api.h"
 
 #include "serial/reason_words.h"
 
@@ -37,7 +38,7 @@ const char* HintFor(const platform::PortRefusal& why) {
   }
 }
 
-std::string SystemText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string SystemText(int error) { return platform::systemErrorText(error); }
 
 std::string HolderText(const platform::PortRefusal& why) {
   switch (why.holder) {

@@ -45,7 +45,7 @@ int OpenPort(const std::string& name) {
 }
 
 int SetDivisor(std::int32_t divisor) {
-  if (divisor < 1 || divisor > 65535) return 0;
+  if (divisor < 1 || static_cast<std::uint32_t>(divisor) > platform::kDivisorMax) return 0;
   if (PortHandle == kNoHandle) return 0;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.divisor = static_cast<std::uint32_t>(divisor);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "generator/gen_state.h"
 #include "generator/messages.h"
@@ -19,7 +20,7 @@ using generator::StrToIntDef;
 
 using generator::kMaxDivisor;
 constexpr const char* kLowestText = "00001";
-constexpr const char* kHighestText = "65535";
+const std::string kHighestText = std::to_string(kMaxDivisor);
 
 }  // namespace
 

@@ -11,6 +11,8 @@ packages=(
   xvfb xauth xdotool fonts-dejavu-core python3
   desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin man-db
   qemu-system-x86 busybox-static cpio
+  # The Windows build of talmir-cli, and wine to test it (tools/wine-safe.sh).
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 util-linux
 )
 
 missing=()

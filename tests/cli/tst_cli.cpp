@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cli/one_line.h"
-#include "platform/uucp_lock.h"
+#include "platform/linux/uucp_lock.h"
 #include "serial/port_error.h"
 #include "settings/divisor_editor.h"
 #include "tests/cli/cli_process.h"

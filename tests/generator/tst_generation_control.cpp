@@ -217,6 +217,7 @@ TEST_P(FailureReason, ShownBeneathTheText) {
   GetParam().setup(window, ports);
   control.ContGenBtnClick();
   ASSERT_EQ(window.errors, (Calls{std::string(generator::kCantOpenPort)}));
+  EXPECT_EQ(window.kinds, std::vector{generator::ErrorKind::PortRefused});
   for (const std::string& part : GetParam().says) {
     EXPECT_NE(window.details.at(0).find(part), std::string::npos) << window.details.at(0);
   }
@@ -348,6 +349,7 @@ TEST_F(ControlTest, SingleFrameWaitKeepsTheWindowAlive) {
   ASSERT_GE(polls, 2);
   EXPECT_EQ(window.keptAlive, polls - 1);
   EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortDoesNotSend)}));
+  EXPECT_EQ(window.kinds, std::vector{generator::ErrorKind::PortStopped});
 }
 
 TEST_F(ControlTest, SingleFrameWaitEndsWhenTheWindowCloses) {
@@ -545,6 +547,7 @@ TEST_F(ControlTest, PortFailedStopsAndTellsWhy) {
   control.PortFailed(worker.runs().back().first);
   EXPECT_EQ(ports.calls(), (Calls{"end run", "purge 5 COM3", "suspend", "close COM3", "resume"}));
   EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortWriteFailed)}));
+  EXPECT_EQ(window.kinds, std::vector{generator::ErrorKind::PortStopped});
   EXPECT_EQ(modeDuringBox, gmIdle);  // stopped before the box waits for the user
   EXPECT_EQ(window.pressed, gmIdle);
 }

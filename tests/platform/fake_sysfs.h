@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/port_map.h"
-#include "platform/sysfs_scan.h"
+#include "platform/linux/sysfs_scan.h"
 
 namespace talmir::testsupport {
 

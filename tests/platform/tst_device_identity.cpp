@@ -2,7 +2,7 @@
 
 #include "platform/by_id_link.h"
 #include "platform/device_identity.h"
-#include "platform/sysfs_scan.h"
+#include "platform/linux/sysfs_scan.h"
 #include "tests/platform/fake_sysfs.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/device_watch.h"
+#include "platform/linux/device_watch.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/pty_pair.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/posix_ports.h"
+#include "platform/linux/posix_ports.h"
 #include "tests/support/fake_ports.h"
 #include "tests/support/pty_pair.h"
 

@@ -18,8 +18,8 @@
 
 #include <sys/sysmacros.h>
 
-#include "platform/other_openers.h"
-#include "platform/terminal_kind.h"
+#include "platform/linux/other_openers.h"
+#include "platform/linux/terminal_kind.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/port_map.h"
-#include "platform/sysfs_scan.h"
+#include "platform/linux/sysfs_scan.h"
 #include "tests/platform/fake_sysfs.h"
 #include "tests/support/scoped_variable.h"
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/uucp_lock.h"
+#include "platform/linux/uucp_lock.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"

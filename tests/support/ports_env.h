@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix_ports.h"
+#include "platform/linux/posix_ports.h"
 #include "tests/support/program_state.h"
 #include "tests/support/scoped_variable.h"
 

@@ -16,8 +16,10 @@ void RecordingWindow::setToolPanelEnabled(bool enabled) {
 
 void RecordingWindow::selectAndFocusSeries() { log.push_back("select"); }
 
-void RecordingWindow::showError(std::string_view text, std::string_view caption, std::string_view detail) {
+void RecordingWindow::showError(generator::ErrorKind kind, std::string_view text, std::string_view caption,
+                                std::string_view detail) {
   errors.emplace_back(text);
+  kinds.push_back(kind);
   details.emplace_back(detail);
   log.push_back("error " + std::string(text) + " / " + std::string(caption));
   if (whileErrorShown) whileErrorShown();

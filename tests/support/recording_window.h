@@ -29,6 +29,7 @@ class RecordingWindow final : public generator::GenerationWindow {
   std::vector<std::string> log;     // "press 3", "panel 0", "select", "error <text>"
   std::vector<std::string> errors;  // the texts of the error boxes
   std::vector<std::string> details;  // what each box showed beneath its text
+  std::vector<generator::ErrorKind> kinds;  // what each box reported
   // Runs inside the error box, as the user's wait there would.
   std::function<void()> whileErrorShown;
   // How often a handler let the window live while it waited, and what the
@@ -48,7 +49,8 @@ class RecordingWindow final : public generator::GenerationWindow {
   void pressModeButton(std::int32_t mode) override;
   void setToolPanelEnabled(bool enabled) override;
   void selectAndFocusSeries() override;
-  void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
+  void showError(generator::ErrorKind kind, std::string_view text, std::string_view caption,
+                 std::string_view detail) override;
   bool keepAlive(std::chrono::milliseconds period) override;
 };
 

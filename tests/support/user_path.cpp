@@ -16,7 +16,8 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   std::string decimalSeparator() const override { return "."; }
   void pressStopButton() override { window_.pressModeButton(generator::gmIdle); }
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override {
-    window_.showError(text, caption, detail);
+    // The divisor editor's one error: the port refused the rate.
+    window_.showError(generator::ErrorKind::PortRefused, text, caption, detail);
   }
   void SetCellGlyph(int, int) override {}
 

@@ -1,4 +1,4 @@
-#include "platform/device_watch.h"
+#include "platform/linux/device_watch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

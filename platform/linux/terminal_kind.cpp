@@ -1,4 +1,4 @@
-#include "platform/terminal_kind.h"
+#include "platform/linux/terminal_kind.h"
 
 #include <sys/sysmacros.h>
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/device_identity.h"
-#include "platform/posix_ports.h"
+#include "platform/linux/posix_ports.h"
 
 namespace talmir::platform {
 

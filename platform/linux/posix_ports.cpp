@@ -1,4 +1,4 @@
-#include "platform/posix_ports.h"
+#include "platform/linux/posix_ports.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/device_buffer.h"
-#include "platform/other_openers.h"
-#include "platform/sysfs_scan.h"
-#include "platform/terminal_kind.h"
+#include "platform/linux/other_openers.h"
+#include "platform/linux/sysfs_scan.h"
+#include "platform/linux/terminal_kind.h"
 
 namespace talmir::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The only file of the layer that sees the kernel's termios2; it must not
 // include <termios.h>, whose struct termios and constants clash with it.
-#include "platform/termios2.h"
+#include "platform/linux/termios2.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

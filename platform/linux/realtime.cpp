@@ -1,10 +1,11 @@
-#include "generator/realtime.h"
+#include "platform/realtime.h"
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
-namespace talmir::generator {
+namespace talmir::platform {
 namespace {
 
 // Well below the kernel's threaded interrupt handlers (50): the UART's own
@@ -19,6 +20,12 @@ bool SetFifo(int priority) {
 
 }  // namespace
 
+void NameThisThread(const char* name) { prctl(PR_SET_NAME, name, 0, 0, 0); }
+
+void SetTimerSlack(std::chrono::nanoseconds slack) {
+  prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack.count()), 0, 0, 0);
+}
+
 bool RaiseToRealtime() {
   if (SetFifo(kPriority)) return true;
   // Without privilege, RLIMIT_RTPRIO caps the priority a thread may take.
@@ -27,4 +34,4 @@ bool RaiseToRealtime() {
   return limit.rlim_cur < static_cast<rlim_t>(kPriority) && SetFifo(static_cast<int>(limit.rlim_cur));
 }
 
-}  // namespace talmir::generator
+}  // namespace talmir::platform

@@ -1,4 +1,4 @@
-#include "platform/other_openers.h"
+#include "platform/linux/other_openers.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

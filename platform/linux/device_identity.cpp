@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/sysfs_scan.h"
+#include "platform/linux/sysfs_scan.h"
 
 namespace fs = std::filesystem;
 

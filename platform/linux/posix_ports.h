@@ -53,9 +53,9 @@
 
 #include "platform/port_api.h"
 #include "platform/port_map.h"
-#include "platform/termios2.h"
-#include "platform/uart_info.h"
-#include "platform/uucp_lock.h"
+#include "platform/linux/termios2.h"
+#include "platform/linux/uart_info.h"
+#include "platform/linux/uucp_lock.h"
 
 namespace talmir::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/uart_info.h"
+#include "platform/linux/uart_info.h"
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "platform/sysfs_scan.h"
+#include "platform/linux/sysfs_scan.h"
 
 #include <algorithm>
 #include <filesystem>
