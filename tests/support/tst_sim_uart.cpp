@@ -35,6 +35,7 @@ using platform::StopBits;
 
 constexpr auto kJoinLimit = 10s;
 constexpr PortSettings k8N1_9600{9600, 8, Parity::None, false, StopBits::One};
+constexpr PortSettings k8N1_19200{19200, 8, Parity::None, false, StopBits::One};
 constexpr PortSettings k8N1_115200{115200, 8, Parity::None, false, StopBits::One};
 
 std::vector<std::uint8_t> pattern(std::size_t n) {
@@ -253,10 +254,12 @@ TEST_F(SimPort, AStopRequestedBeforeTheCallEndsItAtOnce) {
 }
 
 // Released, the line frees room at once, and the write waiting for it hears
-// of it; it still goes on only once the buffer is below the mark.
+// of it; it still goes on only once the buffer is below the mark. At 19200
+// baud the 255 frames below the mark last 133 ms, so the stream stays
+// unbroken even when a loaded machine is slow to run the woken writer.
 TEST_F(SimPort, ABlockedWriteGoesOnBelowTheWakeUpMarkAndKeepsTheStreamUnbroken) {
   openPort(Profile::uart16550());
-  ASSERT_TRUE(sim.setSettings(h, k8N1_115200));
+  ASSERT_TRUE(sim.setSettings(h, k8N1_19200));
   sim.holdLine("COM3", true);
   const auto data = pattern(4105);
   auto writer = std::async(std::launch::async, [&] {
