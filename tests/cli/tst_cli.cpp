@@ -73,6 +73,11 @@ class OnePort : public ::testing::Test {
   // The port has been let go: no lock file is left.
   bool PortFree() const { return std::filesystem::is_empty(locks.path()); }
   // Nothing more arrives: a short wait for a byte that must not come.
+  // The reason for a port that `holder`, a child of this test, has open.
+  static std::string HeldBy(const testsupport::PortHolder& holder) {
+    return "Device or resource busy: open in process " + std::to_string(holder.pid()) +
+           " (tst_cli). Another program has the port open.";
+  }
   bool NothingFollows(std::size_t received) const {
     std::this_thread::sleep_for(milliseconds(200));
     return line.received().size() == received;
@@ -282,9 +287,7 @@ TEST_F(OnePort, HeldPortIsRefusedWithTheReason) {
   const CliResult result = RunCli({"send", "--port", "COM1", "--series", "10"}, Env());
   EXPECT_EQ(result.exitCode, 1);
   // The holder named: the process that has the port open.
-  const std::string start = "talmir-cli: COM1: Can`t open port: Device or resource busy: open in process ";
-  EXPECT_TRUE(result.err.starts_with(start)) << result.err;
-  EXPECT_TRUE(result.err.ends_with(". Another program has the port open.\n")) << result.err;
+  EXPECT_EQ(result.err, "talmir-cli: COM1: Can`t open port: " + HeldBy(holder) + "\n");
   EXPECT_TRUE(line.received().empty());
 }
 
@@ -343,8 +346,7 @@ TEST_F(OnePort, PathOfAHeldDeviceIsRefused) {
   // In the system's mount namespace: the holder's descriptors must be in sight.
   const CliResult result = RunCli({"send", "--port", line.slavePath(), "--single"}, {{"TALMIR_PORTS", ""}});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "talmir-cli: " + line.slavePath() + ": Can`t open port: " +
-                            cli::OneLine(serial::PortErrorText(EBUSY)) + "\n");
+  EXPECT_EQ(result.err, "talmir-cli: " + line.slavePath() + ": Can`t open port: " + HeldBy(holder) + "\n");
   EXPECT_TRUE(NothingFollows(0));
 }
 

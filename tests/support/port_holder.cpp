@@ -44,6 +44,8 @@ void closeInheritedBut(int a, int b) {
 
 }  // namespace
 
+int PortHolder::pid() const { return pid_ > 0 ? pid_ : static_cast<int>(::getpid()); }
+
 std::string PortHolder::Name(Kind kind) {
   switch (kind) {
     case Kind::OtherDescription: return "OtherDescription";

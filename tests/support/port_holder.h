@@ -23,6 +23,8 @@ class PortHolder {
   PortHolder(const PortHolder&) = delete;
   PortHolder& operator=(const PortHolder&) = delete;
 
+  // The process that holds the device: the child, or this process itself.
+  int pid() const;
   // The kind's name, for the names of test rows.
   static std::string Name(Kind kind);
 
