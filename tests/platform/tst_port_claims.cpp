@@ -20,6 +20,7 @@
 
 #include "platform/linux/other_openers.h"
 #include "platform/linux/terminal_kind.h"
+#include "tests/support/lock_contents.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
@@ -61,24 +62,9 @@ std::string lockPath(const PortsEnv& env, const PtyPair& pty) {
   return env.lockDir() + "/LCK.." + name;
 }
 
-std::string asciiPid(pid_t pid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
-  return text;
-}
-
-std::string binaryPid(pid_t pid) {
-  const std::int32_t n = pid;
-  return std::string(reinterpret_cast<const char*>(&n), sizeof n);
-}
-
-// A pid that no process has: that of a child already reaped.
-pid_t deadPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
+using talmir::testsupport::asciiPid;
+using talmir::testsupport::binaryPid;
+using talmir::testsupport::deadPid;
 
 // Opens that fail, each with its reason.
 struct RefusalCase {

@@ -21,6 +21,7 @@
 #include "platform/linux/uucp_lock.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/case_name.h"
+#include "tests/support/lock_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -46,23 +47,9 @@ std::optional<std::string> readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-std::string asciiPid(long pid, const std::string& after = "\n") {
-  char text[32];
-  std::snprintf(text, sizeof text, "%10ld", pid);
-  return text + after;
-}
-
-std::string binaryPid(pid_t pid) {
-  const std::int32_t n = pid;
-  return std::string(reinterpret_cast<const char*>(&n), sizeof n);
-}
-
-pid_t deadPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
+using talmir::testsupport::asciiPid;
+using talmir::testsupport::binaryPid;
+using talmir::testsupport::deadPid;
 
 enum class Verdict {
   Held,        // a live process has it: refused, the pid named
