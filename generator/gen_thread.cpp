@@ -23,6 +23,11 @@ constexpr std::chrono::nanoseconds kTimerSlack{1000};
 // click does not wait longer than this for it.
 constexpr std::chrono::milliseconds kRefillWait{100};
 
+// A port that has gone (an adapter pulled) shows only at the next port
+// call, and on a slow line the deep queue's next top-up is far off (34 s at
+// 300 baud): the stream looks at its port at least this often.
+constexpr std::chrono::milliseconds kPortLookEvery{250};
+
 platform::Handle Port() { return serial::PortHandle.load(); }
 
 // The worker's last word on a run's progress, on every way out of it.
@@ -200,7 +205,8 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, const platform::PortS
     }
     if (refill) gate_->Refilled(asked);
     if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
-    if (!gate_->Pause(Clock::now() + LineTime(kDeepFill - kDeepLow, line))) return Next::Released;
+    const Clock::duration untilLow = LineTime(kDeepFill - kDeepLow, line);
+    if (!gate_->Pause(Clock::now() + std::min<Clock::duration>(untilLow, kPortLookEvery))) return Next::Released;
   }
   return Next::Restart;
 }

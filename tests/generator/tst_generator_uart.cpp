@@ -131,5 +131,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopOn,
                                            StopCase{"UsbAdapter", Profile::usbAdapter(), 256 + 64}),
                          CaseName());
 
+struct LineCase {
+  const char* name;
+  Profile profile;
+};
+
+class Unplugged : public SimulatedLine, public ::testing::WithParamInterface<LineCase> {
+ protected:
+  Unplugged() : SimulatedLine(GetParam().profile) {}
+};
+
+// At 300 baud the deep queue's next top-up is 34 s away; a pulled adapter
+// must still end the stream at once, with the box and its reason.
+TEST_P(Unplugged, SlowStreamEndsSoonAfter) {
+  user.SetDivisor("00384");
+  user.control->ContGenBtnClick();
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(user.window.errors.empty());
+  sim.unplug("COM3");
+  // Far below the 34 s of a wait for the next top-up, far above the quarter
+  // second the stream looks at its port.
+  EXPECT_TRUE(user.queue.pumpUntil([] { return generator::GenMode.load() == generator::gmIdle; },
+                                   std::chrono::seconds(5)));
+  ASSERT_EQ(user.window.errors.size(), 1u);
+  EXPECT_EQ(user.window.errors.front(), "Port write failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unplugged,
+                         ::testing::Values(LineCase{"Uart16550", Profile::uart16550()},
+                                           LineCase{"UsbAdapter", Profile::usbAdapter()}),
+                         CaseName());
+
 }  // namespace
 }  // namespace talmir::gentest

@@ -281,10 +281,10 @@ class Tier(unittest.TestCase):
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 
     def test_z_unplug_ends_a_stream_and_a_series(self):
-        # A stream finds the port dead at its next top-up, after the line time
-        # of the driver's deep queue (0.93 s at 9600): it runs at 115200 here.
-        # A series watches the port while its frames have their line time.
-        for mode in ("--divisor 1 --stream", "--divisor 12 --series 9999"):
+        # A stream looks at its port at every top-up, and at least four times
+        # a second on a slow line (300 baud here); a series watches the port
+        # while its frames have their line time.
+        for mode in ("--divisor 1 --stream", "--divisor 384 --stream", "--divisor 12 --series 9999"):
             with self.subTest(mode=mode):
                 guest.start(PORTS + "unplug.sh send --port COM5 --quiet " + mode)
                 time.sleep(3)
