@@ -162,7 +162,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
       ->type_name("on|off")
       ->check(Rule(ReadOnOff));
   // Flags take no multi-option default of their own.
-  CLI::App* modes = send->add_option_group("Mode", "Exactly one of:");
+  CLI::App* modes = send->add_option_group("Mode", "What to send");
   modes->add_flag("--single")->description("Send one frame")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   CLI::Option* series =
       Bounded(modes->add_option("--series", sending.series, "Send a series of N frames, 1 to 9999"), 1,
