@@ -3,6 +3,11 @@
 # relocations bound at start (relro, now) and position-independent programs.
 # Only in optimised builds: fortification needs the optimiser, and the
 # sanitizer builds (Debug) bring checks of their own that these would blur.
+# The Debian package's flags, for the ELF programs it holds: relro is ELF's,
+# and mingw's stack protector and fortified calls need libssp besides.
+if(WIN32)
+  return()
+endif()
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

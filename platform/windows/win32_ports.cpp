@@ -68,7 +68,7 @@ Win32Ports::~Win32Ports() {
   for (const Handle h : open) close(h);
 }
 
-std::string Win32Ports::devicePath(const std::string& name) {
+std::string Win32Ports::devicePath(const std::string& name) const {
   const std::lock_guard lock(mapMutex_);
   const std::string device = map_.device(name);
   return device.empty() ? device : comDevicePath(device);

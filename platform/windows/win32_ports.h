@@ -61,6 +61,8 @@ class Win32Ports final : public PortApi {
   bool status(Handle h, PortStatus& out) override;
   // "COM3 - USB Serial Port (COM3)" where the system has a friendly name.
   std::string describe(const std::string& name) override;
+  // The device path that `name` opens (\\.\COMn); empty when it stands for none.
+  std::string devicePath(const std::string& name) const override;
   // The system's ports are read again first (an adapter may have come).
   std::vector<int> probe(const std::vector<std::string>& names) override;
 
@@ -93,10 +95,7 @@ class Win32Ports final : public PortApi {
   static DCB dcbFor(const DCB& base, const PortSettings& settings, const Entry& e);
   void release(Entry& e);
 
-  // The device path that `name` opens; empty when it stands for none.
-  std::string devicePath(const std::string& name);
-
-  std::mutex mapMutex_;
+  mutable std::mutex mapMutex_;
   PortMap map_;
   bool systemMap_;
   std::mutex mutex_;
