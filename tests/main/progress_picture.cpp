@@ -9,9 +9,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "Main/main_form.h"
-#include "Main/program.h"
 #include "Main/translation.h"
+#include "tests/main/window_test_support.h"
 #include "ui_main_form.h"
 
 int main(int argc, char* argv[]) {
@@ -21,9 +20,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const Translation translation(ChosenLanguage());
-  TMainForm form;
-  Program program(form);
-  form.attach(program);
+  ProgramWindow window;
+  TMainForm& form = window.form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   const Ui::MainForm& ui = form.controls();
