@@ -336,7 +336,10 @@ bool PosixPorts::setSettings(Handle h, const PortSettings& settings) {
   }
   const double wanted = settings.divisor != 0 ? static_cast<double>(kDivisorBase) / settings.divisor
                                               : static_cast<double>(settings.baudRate);
-  if (!withinReach(rateMade(identityOf(e.device), settings.baudRate), wanted)) return false;
+  // A record at rate 0, as a port left hung up (B0) reads, keeps the port's
+  // rate: the terminal layer takes 0 only as unchanged, and there is no rate
+  // a device could miss.
+  if (wanted != 0 && !withinReach(rateMade(identityOf(e.device), settings.baudRate), wanted)) return false;
   PortSettings plain = settings;
   plain.divisor = 0;
   // Leaving the latch: the driver's record goes back as open found it, and

@@ -278,6 +278,18 @@ class Tier(unittest.TestCase):
             first = next(r for r in requests if r[0] == FTDI_MODEM_CONTROL)
             self.assertEqual(first, first_lines, title)
 
+    def test_b_a_port_left_at_rate_0_sends_as_asked(self):
+        # A program that hung the line up (B0) and went leaves the rate at 0;
+        # the next open starts from there and must still set the line.
+        guest.run("stty -F /dev/ttyUSB0 0")
+        mark = guest.ttyUSB0.mark()
+        status, out, lines, _, _ = self.run_guest(
+            SEND_FTDI + "--divisor 12 --pattern 0x5A --series 4; echo sent $?; stty -F /dev/ttyUSB0 9600 hupcl")
+        self.assertIn("sent 0", out)
+        self.assertEqual(self.wait_bytes(guest.ttyUSB0, mark, 4), bytes([0x5A] * 4))
+        bauds = [int(m) for _, t in events(lines, "usb_serial_set_baud") for m in re.findall(r"baud rate (\d+)", t)]
+        self.assertIn(9600, bauds, bauds)
+
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 
     def test_z_unplug_ends_a_stream_and_a_series(self):
