@@ -120,14 +120,16 @@ void GenerationControl::SeriesGenBtnClick() {
   GenMode = gmSeries;
 }
 
-void GenerationControl::StopGenBtnClick() {
+void GenerationControl::StopGenBtnClick() { EndGeneration(true); }
+
+void GenerationControl::EndGeneration(bool purge) {
   if (GenMode.load() == gmIdle) return;
   GenMode = gmIdle;
   running_ = 0;
   worker_.EndRun();
   // At once, before the worker has even parked: what the driver holds past
   // this purge (the UART's FIFO) is all that still reaches the line.
-  PurgeOutput();
+  if (purge) PurgeOutput();
   {
     // The worker is held while the port goes away, so it cannot start a call
     // on the handle being closed.
@@ -172,7 +174,8 @@ void GenerationControl::RTSCheckBoxClick() {
 
 void GenerationControl::SeriesDone(std::uint64_t run) {
   if (run != running_) return;
-  StopGenBtnClick();
+  // The worker saw the transmitter empty: the series has left whole.
+  EndGeneration(false);
 }
 
 void GenerationControl::PortFailed(std::uint64_t run) {

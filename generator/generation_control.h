@@ -49,6 +49,10 @@ class GenerationControl {
   static constexpr std::chrono::milliseconds kSingleFrameLimit{2000};
 
  private:
+  // Stop's work. `purge` is false only where every frame has left the
+  // transmitter already: a purge could then take back nothing of ours, only
+  // what a pseudo-terminal's far end has not read yet.
+  void EndGeneration(bool purge);
   // Ends the run on a dead port and tells the user why (`reason`, an errno).
   void EndDeadPort(int reason);
   enum class SingleFrame { Left, Stuck, Closing };

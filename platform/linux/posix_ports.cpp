@@ -279,8 +279,10 @@ bool PosixPorts::close(Handle h) {
 
 void PosixPorts::release(Entry& e) {
   // Output held by flow control would make the kernel's close wait for it
-  // (up to 30 s on a serial port): it goes first.
-  term::flushOutput(e.fd);
+  // (up to 30 s on a serial port): it goes first. A pseudo-terminal's close
+  // never waits, and what its flush would discard is no output of ours but
+  // what the far end has not read yet.
+  if (!e.pty) term::flushOutput(e.fd);
   if (e.divisor != 0) letFifoEmpty(e);
   // The former rate before the driver's record: the latch then goes from
   // the divisor to that rate's, where the record first would load 38400's

@@ -11,7 +11,7 @@
 
 namespace talmir::clitest {
 
-FarEnd::FarEnd() {
+FarEnd::FarEnd(Reading reading) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   char name[64];
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
@@ -21,7 +21,11 @@ FarEnd::FarEnd() {
     throw std::runtime_error("pseudo-terminal: " + why);
   }
   slavePath_ = name;
-  reader_ = std::thread([this] { Read(); });
+  if (reading == Reading::Now) startReading();
+}
+
+void FarEnd::startReading() {
+  if (!reader_.joinable()) reader_ = std::thread([this] { Read(); });
 }
 
 FarEnd::~FarEnd() {
@@ -30,7 +34,7 @@ FarEnd::~FarEnd() {
 
 void FarEnd::hangUp() {
   stop_ = true;
-  reader_.join();
+  if (reader_.joinable()) reader_.join();
   ::close(master_);
   master_ = -1;
 }

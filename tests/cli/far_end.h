@@ -2,8 +2,9 @@
 // The far end of a line for a program run as a child process: the master of
 // a pseudo-terminal pair whose slave this process never opens (a process
 // that holds the slave is another program with the port open, which the
-// port layer leaves alone). A thread reads the master from the start, as a
-// line would take what is sent, whether or not the slave is open.
+// port layer leaves alone). A thread reads the master, as a line would take
+// what is sent, whether or not the slave is open: from the start, or, for a
+// far end that is slow to read, from startReading() on.
 
 #include <termios.h>
 
@@ -20,8 +21,9 @@ namespace talmir::clitest {
 
 class FarEnd {
  public:
+  enum class Reading : bool { Now, Later };
   // Throws std::runtime_error when the system has no pseudo-terminal.
-  FarEnd();
+  explicit FarEnd(Reading reading = Reading::Now);
   ~FarEnd();
   FarEnd(const FarEnd&) = delete;
   FarEnd& operator=(const FarEnd&) = delete;
@@ -40,6 +42,8 @@ class FarEnd {
                                               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Waits until `count` bytes have come; false when they have not within `limit`.
   bool awaitBytes(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // A far end made with Reading::Later reads from now on.
+  void startReading();
   // Closes the master: the line's far end goes away and the port hangs up.
   void hangUp();
 

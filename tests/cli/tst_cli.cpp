@@ -138,6 +138,24 @@ TEST_F(OnePort, TimedStreamEndsByItself) {
   EXPECT_TRUE(PortFree());
 }
 
+// A far end slower than the line: a pseudo-terminal holds what it has not
+// read yet, beyond its reader's 4 KB, in the kernel's buffers between the
+// two sides. A series that has ended must leave it there, and so must the
+// close.
+TEST(SlowFarEnd, GetsEverySeriesFrameOnceItReads) {
+  const testsupport::TempDir locks("cli-lock");
+  FarEnd line(FarEnd::Reading::Later);
+  const CliResult result = RunCli({{"send", "--port", "COM1", "--series", "9999", "--pattern", "0x3C"},
+                                   {{"TALMIR_PORTS", "COM1=" + line.slavePath()}},
+                                   false,
+                                   locks.path().string(),
+                                   {},
+                                   {}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  line.startReading();
+  EXPECT_EQ(line.receivedOnceQuiet(), Bytes(9999, 0x3C));
+}
+
 // ---- Signals are Stop ------------------------------------------------------
 
 struct SignalCase {

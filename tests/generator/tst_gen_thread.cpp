@@ -53,10 +53,12 @@ TEST_P(SeriesRun, WritesItsFramesOnceThenStops) {
 
   EXPECT_EQ(ports.written("COM3"), Bytes(static_cast<std::size_t>(frames), 0x3C));
   const std::string write = "write " + std::to_string(frames) + " COM3";
-  // The start's own calls end with the RTS line.
+  // The start's own calls end with the RTS line. With the transmitter empty
+  // the end purges nothing: a purge could only take from a far end that has
+  // not read yet.
   EXPECT_EQ(After(ports.calls(), "escape ClrRts COM3"),
             (Calls{"getSettings COM3", "purge 5 COM3", write, "setEventMask 4 COM3", "waitEvent COM3",
-                   "watch COM3", "purge 5 COM3", "close COM3"}));
+                   "watch COM3", "close COM3"}));
   EXPECT_EQ(seriesDone, 1);
   EXPECT_EQ(window.pressed, gmIdle);
   EXPECT_TRUE(window.panelEnabled);

@@ -293,8 +293,9 @@ TEST_F(OnePort, WatchReturnsTrueNoEarlierThanItsTime) {
 }
 
 // Output held on a full line: close neither waits for it nor for the write
-// blocked on it, and drops what the line had not taken.
-TEST_F(OnePort, CloseOfAFullLineEndsTheWriteDropsTheOutputAndReturns) {
+// blocked on it. On a pseudo-terminal what the write handed over is the far
+// end's already: it stays there to be read.
+TEST_F(OnePort, CloseOfAFullLineEndsTheWriteAndReturns) {
   const std::size_t filled = pty.fillBuffer();
   const std::vector<std::uint8_t> bytes(64 * 1024, 0x66);
   std::uint32_t written = 0;
@@ -307,9 +308,8 @@ TEST_F(OnePort, CloseOfAFullLineEndsTheWriteDropsTheOutputAndReturns) {
   EXPECT_TRUE(closed.get());
   ASSERT_TRUE(writer.finished());
   EXPECT_FALSE(writer.get());
-  // What had reached the master's read buffer stays; the rest is gone.
   const std::size_t queued = filled + written;
-  EXPECT_LT(pty.readMaster(queued, std::chrono::milliseconds(1000)).size(), queued);
+  EXPECT_EQ(pty.readMaster(queued + 1, std::chrono::milliseconds(1000)).size(), queued);
 }
 
 }  // namespace
