@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/line_rate.h"
 #include "platform/windows/serial_comm.h"
 #include "platform/windows/win32_error.h"
 
@@ -432,16 +433,23 @@ bool Win32Ports::status(Handle h, PortStatus& out) {
   return true;
 }
 
+DeviceIdentity Win32Ports::identityOf(const std::string& name) const {
+  const std::string path = devicePath(name);
+  return path.empty() ? DeviceIdentity{} : identifyDeviceAt(path);
+}
+
+LineRate Win32Ports::lineRate(const std::string& name, std::uint32_t divisor) {
+  // No latch of its own here: the driver sets the rate.
+  return lineRateOf(identityOf(name), true, divisor);
+}
+
 std::string Win32Ports::describe(const std::string& name) {
   std::string path = devicePath(name);
   if (path.empty()) return path;
+  if (const DeviceIdentity identity = identityOf(name); !identity.productName.empty())
+    return path + " - " + identity.productName;
   const auto friendly = comFriendlyNames();
-  std::string device;
-  {
-    const std::lock_guard lock(mapMutex_);
-    device = map_.device(name);
-  }
-  const auto it = friendly.find(device.rfind("\\\\.\\", 0) == 0 ? device.substr(4) : device);
+  const auto it = friendly.find(path.substr(4));
   if (it != friendly.end()) path += " - " + it->second;
   return path;
 }
