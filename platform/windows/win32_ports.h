@@ -94,6 +94,12 @@ class Win32Ports final : public PortApi {
   Io runIo(const Call& call, const std::stop_token& stop, Start start, DWORD& transferred,
            const std::function<bool()>& enough = {});
   bool ended(const Call& call);
+  enum class Poll { Ended, Looked, TimeUp };
+  // Waits until `until`, asking `look` about the port every few milliseconds
+  // outside the lock: Looked once it says true; Ended at once when `stop`,
+  // an abort or the close comes first.
+  template <typename Look>
+  Poll pollPort(const Call& call, const std::stop_token& stop, Clock::time_point until, Look look);
   // The DCB for `settings` on top of `base`: 8N1-style framing as asked,
   // binary, every flow control off, DTR and RTS as the program set them.
   static DCB dcbFor(const DCB& base, const PortSettings& settings, const Entry& e);
