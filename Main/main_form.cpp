@@ -46,9 +46,7 @@ void TMainForm::post(std::function<void()> call) {
 void TMainForm::attach(Program& program) {
   program_ = &program;
   // Before the start-up probe, so that no device that comes after it is missed.
-  portWatch_ = std::make_unique<PortWatch>([map = talmir::platform::PortMap::fromEnvironment()] {
-    return talmir::platform::portDeviceNames(map);
-  });
+  portWatch_ = std::make_unique<PortWatch>(talmir::platform::watchPortDevices(talmir::platform::PortMap::fromEnvironment()));
   SetupConnections();
   ui_->SeriesProgress->setSource(program.progress());
   Deliver([this] { FormCreate(); });

@@ -1,14 +1,14 @@
 #pragma once
-// The system's view of the ports for the window: a watch on the folders that
-// hold the port devices, read as the event loop finds it readable, that
-// emits `changed` once a burst of device events has settled.
+// The system's view of the ports for the window: the system's device watch
+// (platform/device_watch.h), read as the event loop finds it readable or, on
+// a system that gives no descriptor, as a timer asks it; emits `changed` once
+// a burst of device events has settled.
 
 #include <QObject>
 #include <QTimer>
 #include <memory>
-#include <vector>
 
-#include "platform/linux/device_watch.h"
+#include "platform/device_watch.h"
 
 class QSocketNotifier;
 
@@ -16,8 +16,8 @@ class PortWatch final : public QObject {
   Q_OBJECT
 
  public:
-  // Watches what `names` gives from now on (see platform/device_watch.h).
-  explicit PortWatch(talmir::platform::DeviceWatch::Names names, QObject* parent = nullptr);
+  // Reports what `watch` reports from now on.
+  explicit PortWatch(std::unique_ptr<talmir::platform::DeviceWatch> watch, QObject* parent = nullptr);
   ~PortWatch() override;
   PortWatch(const PortWatch&) = delete;
   PortWatch& operator=(const PortWatch&) = delete;
@@ -36,7 +36,8 @@ class PortWatch final : public QObject {
  private:
   void readEvents();
 
-  talmir::platform::DeviceWatch watch_;
+  std::unique_ptr<talmir::platform::DeviceWatch> watch_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  QTimer poll_;
   QTimer settle_;
 };

@@ -1,7 +1,5 @@
 #include "Main/startup_probe.h"
 
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPixmap>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/peak_memory.h"
 
 namespace {
 
@@ -34,10 +34,8 @@ class FirstPaint final : public QObject {
       const auto now = std::chrono::system_clock::now().time_since_epoch();
       const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
       const long long startNs = std::strtoll(t0_, nullptr, 10);
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      std::printf("shown_ms=%.1f maxrss_kb=%ld\n", static_cast<double>(nowNs - startNs) / 1e6,
-                  usage.ru_maxrss);
+      std::printf("shown_ms=%.1f maxrss_kb=%llu\n", static_cast<double>(nowNs - startNs) / 1e6,
+                  static_cast<unsigned long long>(talmir::platform::peakMemoryKiB()));
       std::fflush(stdout);
     }
     int status = 0;

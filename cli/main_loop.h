@@ -11,10 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 
+#include "cli/posted_calls.h"
 #include "generator/gen_thread.h"
 
 namespace talmir::cli {
@@ -53,7 +53,9 @@ class MainLoop {
 #endif
 
 #if defined(_WIN32)
-  // Posted calls and Stop both wake the loop through the condition.
+  // Posted calls and Stop both wake the loop through the condition, under
+  // the mutex.
+  std::mutex mutex_;
   std::condition_variable wake_;
 #else
   int signalFd_ = -1;
@@ -61,8 +63,7 @@ class MainLoop {
 #endif
   // Windows: written by the console control handler's thread.
   std::atomic<int> signal_{0};
-  std::mutex mutex_;
-  std::deque<std::function<void()>> posted_;
+  PostedCalls posted_;
 };
 
 }  // namespace talmir::cli

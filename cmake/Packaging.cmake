@@ -16,7 +16,9 @@ add_custom_command(OUTPUT ${TALMIR_DOC_BUILD}/changelog.gz
   DEPENDS ${TALMIR_DOC_BUILD}/changelog
   COMMENT "Compressing the package's changelog")
 add_custom_target(talmir_package_doc ALL DEPENDS ${TALMIR_DOC_BUILD}/changelog.gz)
-install(FILES ${TALMIR_DOC_BUILD}/copyright ${TALMIR_DOC_BUILD}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT WIN32)
+  install(FILES ${TALMIR_DOC_BUILD}/copyright ${TALMIR_DOC_BUILD}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_PACKAGE_NAME talmir)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,6 +1,7 @@
 #pragma once
-// What a serial device's hardware is, read from sysfs without opening it: the
-// rate models (rate_model.h) tell from this what rate the line will carry.
+// What a serial device's hardware is, read without opening it (from sysfs on
+// Linux, from the configuration manager on Windows): the rate models
+// (rate_model.h) tell from this what rate the line will carry.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,13 @@ struct DeviceIdentity {
 // kernels) it is that of the hardware the port sits on ("serial8250", or
 // "serial" for the 8250's PNP and PCI glue). Fields sysfs does not give stay
 // empty or 0.
+// On Windows `ttyName` is the COM name ("COM3"), `sysfsTty` unused, and the
+// fields are those usb_hardware_id.h gives.
 DeviceIdentity identifyDevice(const std::string& sysfsTty, const std::string& ttyName);
+
+// The identity of the device at `path`, a port layer's device path
+// ("/dev/serial/by-id/...", "\\.\COM3"); empty for one the system does not
+// describe (a pseudo-terminal).
+DeviceIdentity identifyDeviceAt(const std::string& path);
 
 }  // namespace talmir::platform

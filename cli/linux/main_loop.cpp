@@ -47,15 +47,8 @@ MainLoop::~MainLoop() {
   ::close(signalFd_);
 }
 
-generator::PostToMain MainLoop::poster() {
-  return [this](std::function<void()> call) { Post(std::move(call)); };
-}
-
 void MainLoop::Post(std::function<void()> call) {
-  {
-    const std::lock_guard lock(mutex_);
-    posted_.push_back(std::move(call));
-  }
+  posted_.push(std::move(call));
   const std::uint64_t one = 1;
   // A full counter still wakes the loop; nothing else can go wrong here.
   [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
@@ -64,16 +57,7 @@ void MainLoop::Post(std::function<void()> call) {
 void MainLoop::RunPosted() {
   std::uint64_t count = 0;
   [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
-  for (;;) {
-    std::function<void()> call;
-    {
-      const std::lock_guard lock(mutex_);
-      if (posted_.empty()) return;
-      call = std::move(posted_.front());
-      posted_.pop_front();
-    }
-    call();
-  }
+  posted_.runAll();
 }
 
 void MainLoop::TakeSignals() {

@@ -62,28 +62,15 @@ MainLoop::~MainLoop() {
   handlerTarget = nullptr;
 }
 
-generator::PostToMain MainLoop::poster() {
-  return [this](std::function<void()> call) { Post(std::move(call)); };
-}
-
 void MainLoop::Post(std::function<void()> call) {
+  posted_.push(std::move(call));
+  // Under the mutex: the loop is either before its look at the calls or
+  // waiting, never in between.
   const std::lock_guard lock(mutex_);
-  posted_.push_back(std::move(call));
   wake_.notify_all();
 }
 
-void MainLoop::RunPosted() {
-  for (;;) {
-    std::function<void()> call;
-    {
-      const std::lock_guard lock(mutex_);
-      if (posted_.empty()) return;
-      call = std::move(posted_.front());
-      posted_.pop_front();
-    }
-    call();
-  }
-}
+void MainLoop::RunPosted() { posted_.runAll(); }
 
 void MainLoop::RunUntil(Clock::time_point until) {
   for (;;) {

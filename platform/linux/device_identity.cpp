@@ -79,4 +79,11 @@ DeviceIdentity identifyDevice(const std::string& sysfsTty, const std::string& tt
   return identity;
 }
 
+DeviceIdentity identifyDeviceAt(const std::string& path) {
+  std::error_code ec;
+  const fs::path device = fs::canonical(path, ec);
+  if (ec) return {};
+  return identifyDevice("/sys/class/tty", device.filename().string());
+}
+
 }  // namespace talmir::platform

@@ -47,10 +47,10 @@ std::vector<std::string> systemComPorts() {
   return names;
 }
 
-std::map<std::string, std::string> comFriendlyNames() {
-  std::map<std::string, std::string> names;
+std::vector<ComDevice> comDevices() {
+  std::vector<ComDevice> found;
   HDEVINFO devices = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-  if (devices == INVALID_HANDLE_VALUE) return names;
+  if (devices == INVALID_HANDLE_VALUE) return found;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
@@ -63,17 +63,24 @@ std::map<std::string, std::string> comFriendlyNames() {
     const bool named = RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(port.data()),
                                         &portSize) == ERROR_SUCCESS && type == REG_SZ;
     RegCloseKey(key);
-    if (!named) continue;
+    if (!named || !isPortName(valueText(port, portSize))) continue;
+    ComDevice com{valueText(port, portSize), {}, device.DevInst};
     std::vector<char> friendly(256);
     DWORD friendlySize = 0;
-    if (!SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                           reinterpret_cast<BYTE*>(friendly.data()),
-                                           static_cast<DWORD>(friendly.size()), &friendlySize))
-      continue;
-    const std::string name = valueText(port, portSize);
-    if (isPortName(name)) names[name] = valueText(friendly, friendlySize);
+    if (SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                          reinterpret_cast<BYTE*>(friendly.data()),
+                                          static_cast<DWORD>(friendly.size()), &friendlySize))
+      com.friendlyName = valueText(friendly, friendlySize);
+    found.push_back(std::move(com));
   }
   SetupDiDestroyDeviceInfoList(devices);
+  return found;
+}
+
+std::map<std::string, std::string> comFriendlyNames() {
+  std::map<std::string, std::string> names;
+  for (const ComDevice& device : comDevices())
+    if (!device.friendlyName.empty()) names[device.name] = device.friendlyName;
   return names;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/line_rate.h"
 #include "platform/windows/serial_comm.h"
 #include "platform/windows/win32_error.h"
 
@@ -291,6 +292,28 @@ Win32Ports::Io Win32Ports::runIo(const Call& call, const std::stop_token& stop, 
   return done(failure == ERROR_OPERATION_ABORTED ? Io::Ended : Io::Failed);
 }
 
+template <typename Look>
+Win32Ports::Poll Win32Ports::pollPort(const Call& call, const std::stop_token& stop, Clock::time_point until,
+                                      Look look) {
+  const Entry& e = call.entry();
+  const std::stop_callback onStop(stop, [this] {
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  });
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      const auto over = [&] { return stop.stop_requested() || e.closing || e.aborts != call.aborts(); };
+      if (over()) return Poll::Ended;
+      const Clock::time_point now = Clock::now();
+      if (now >= until) return Poll::TimeUp;
+      changed_.wait_until(lock, std::min(until, now + std::chrono::milliseconds(kPollMillis)), over);
+      if (over()) return Poll::Ended;
+    }
+    if (look()) return Poll::Looked;
+  }
+}
+
 bool Win32Ports::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   events = 0;
   const Call call(*this, h);
@@ -331,22 +354,9 @@ bool Win32Ports::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   }
   // wine may end the wait at once, as if cancelled: then the queue's word alone.
   if (stop.stop_requested() || ended(call)) return false;
-  const std::stop_callback onStop(stop, [this] {
-    const std::lock_guard lock(mutex_);
-    changed_.notify_all();
-  });
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      const auto over = [&] { return stop.stop_requested() || e.closing || e.aborts != call.aborts(); };
-      changed_.wait_for(lock, std::chrono::milliseconds(kPollMillis), over);
-      if (over()) return false;
-    }
-    if (queueSaysEmpty()) {
-      events = kEventTxEmpty;
-      return true;
-    }
-  }
+  if (pollPort(call, stop, Clock::time_point::max(), queueSaysEmpty) != Poll::Looked) return false;
+  events = kEventTxEmpty;
+  return true;
 }
 
 bool Win32Ports::purge(Handle h, unsigned flags) {
@@ -391,26 +401,13 @@ bool Win32Ports::write(Handle h, const std::uint8_t* data, std::uint32_t count,
 bool Win32Ports::watch(Handle h, Clock::time_point until, std::stop_token stop) {
   const Call call(*this, h);
   if (!call) return false;
-  Entry& e = call.entry();
-  const std::stop_callback onStop(stop, [this] {
-    const std::lock_guard lock(mutex_);
-    changed_.notify_all();
-  });
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      const auto over = [&] { return stop.stop_requested() || e.closing || e.aborts != call.aborts(); };
-      if (over()) return false;
-      const Clock::time_point now = Clock::now();
-      if (now >= until) return true;
-      changed_.wait_until(lock, std::min(until, now + std::chrono::milliseconds(kPollMillis)), over);
-      if (over()) return false;
-    }
-    // A port that has gone answers no more.
+  // A port that has gone answers no more.
+  const auto gone = [&] {
     DWORD errors = 0;
     COMSTAT comstat{};
-    if (!ClearCommError(e.port, &errors, &comstat)) return false;
-  }
+    return !ClearCommError(call.entry().port, &errors, &comstat);
+  };
+  return pollPort(call, stop, until, gone) == Poll::TimeUp;
 }
 
 bool Win32Ports::transmitChar(Handle h, std::uint8_t byte) {
@@ -432,16 +429,23 @@ bool Win32Ports::status(Handle h, PortStatus& out) {
   return true;
 }
 
+DeviceIdentity Win32Ports::identityOf(const std::string& name) const {
+  const std::string path = devicePath(name);
+  return path.empty() ? DeviceIdentity{} : identifyDeviceAt(path);
+}
+
+LineRate Win32Ports::lineRate(const std::string& name, std::uint32_t divisor) {
+  // No latch of its own here: the driver sets the rate.
+  return lineRateOf(identityOf(name), true, divisor);
+}
+
 std::string Win32Ports::describe(const std::string& name) {
   std::string path = devicePath(name);
   if (path.empty()) return path;
+  if (const DeviceIdentity identity = identityOf(name); !identity.productName.empty())
+    return path + " - " + identity.productName;
   const auto friendly = comFriendlyNames();
-  std::string device;
-  {
-    const std::lock_guard lock(mapMutex_);
-    device = map_.device(name);
-  }
-  const auto it = friendly.find(device.rfind("\\\\.\\", 0) == 0 ? device.substr(4) : device);
+  const auto it = friendly.find(path.substr(4));
   if (it != friendly.end()) path += " - " + it->second;
   return path;
 }

@@ -31,6 +31,7 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/device_identity.h"
 #include "platform/port_api.h"
 #include "platform/port_map.h"
 
@@ -59,7 +60,10 @@ class Win32Ports final : public PortApi {
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
-  // "COM3 - USB Serial Port (COM3)" where the system has a friendly name.
+  // What the device makes of the rate, by its USB ids (device_identity.h).
+  LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+  // "\\.\COM3 - FT232R USB UART": the product string the device reported,
+  // else the friendly name the system has for it ("USB Serial Port (COM3)").
   std::string describe(const std::string& name) override;
   // The device path that `name` opens (\\.\COMn); empty when it stands for none.
   std::string devicePath(const std::string& name) const override;
@@ -90,10 +94,19 @@ class Win32Ports final : public PortApi {
   Io runIo(const Call& call, const std::stop_token& stop, Start start, DWORD& transferred,
            const std::function<bool()>& enough = {});
   bool ended(const Call& call);
+  enum class Poll { Ended, Looked, TimeUp };
+  // Waits until `until`, asking `look` about the port every few milliseconds
+  // outside the lock: Looked once it says true; Ended at once when `stop`,
+  // an abort or the close comes first.
+  template <typename Look>
+  Poll pollPort(const Call& call, const std::stop_token& stop, Clock::time_point until, Look look);
   // The DCB for `settings` on top of `base`: 8N1-style framing as asked,
   // binary, every flow control off, DTR and RTS as the program set them.
   static DCB dcbFor(const DCB& base, const PortSettings& settings, const Entry& e);
   void release(Entry& e);
+  // The identity of the device `name` stands for, looked up each time: the
+  // system may give a COM name that an adapter had to another one.
+  DeviceIdentity identityOf(const std::string& name) const;
 
   mutable std::mutex mapMutex_;
   PortMap map_;

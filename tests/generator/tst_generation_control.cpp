@@ -13,6 +13,7 @@
 #include "control_fixture.h"
 #include "generator/gen_state.h"
 #include "generator/messages.h"
+#include "platform/port_api.h"
 #include "serial/port_error.h"
 #include "serial/serial_port.h"
 
@@ -194,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartFromIdle, ::testing::ValuesIn(kStarts),
 struct ReasonCase {
   const char* name;
   std::function<void(RecordingWindow&, testsupport::FakePorts&)> setup;
-  std::vector<std::string> says;  // what the box shows beneath its text
+  int error;                      // the system's reason, in the system's words
+  std::vector<std::string> says;  // and what else the box shows beneath its text
 };
 
 const ReasonCase kReasons[] = {
@@ -204,11 +206,11 @@ const ReasonCase kReasons[] = {
        d.openError = EACCES;
        p.addPort("COM3", d);
      },
-     {"Permission denied", "dialout"}},
+     EACCES, {"dialout"}},
     {"BusyNamesAnotherProgram", [](RecordingWindow&, testsupport::FakePorts& p) { p.holdElsewhere("COM3", true); },
-     {"Device or resource busy", "Another program"}},
+     EBUSY, {"Another program"}},
     {"MissingDevice", [](RecordingWindow& w, testsupport::FakePorts&) { w.port = "COM9"; },
-     {"No such file or directory"}},
+     ENOENT, {}},
 };
 
 class FailureReason : public ControlTest, public ::testing::WithParamInterface<ReasonCase> {};
@@ -218,7 +220,9 @@ TEST_P(FailureReason, ShownBeneathTheText) {
   control.ContGenBtnClick();
   ASSERT_EQ(window.errors, (Calls{std::string(generator::kCantOpenPort)}));
   EXPECT_EQ(window.kinds, std::vector{generator::ErrorKind::PortRefused});
-  for (const std::string& part : GetParam().says) {
+  std::vector<std::string> says = GetParam().says;
+  says.push_back(platform::systemErrorText(GetParam().error));
+  for (const std::string& part : says) {
     EXPECT_NE(window.details.at(0).find(part), std::string::npos) << window.details.at(0);
   }
 }
@@ -229,7 +233,7 @@ TEST_F(ControlTest, PortChangeTellsWhyNewPortFailed) {
   window.port = "COM5";
   control.GenPortChange();
   ASSERT_EQ(window.errors, (Calls{std::string(generator::kCantOpenPort)}));
-  EXPECT_NE(window.details.at(0).find("busy"), std::string::npos) << window.details.at(0);
+  EXPECT_NE(window.details.at(0).find(platform::systemErrorText(EBUSY)), std::string::npos) << window.details.at(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureReason, ::testing::ValuesIn(kReasons), CaseName());
@@ -345,7 +349,7 @@ TEST_F(ControlTest, SingleFrameWaitKeepsTheWindowAlive) {
   control.setSingleFrameLimit(std::chrono::milliseconds(20));
   control.SingleGenBtnClick();
   const Calls calls = ports.calls();
-  const long polls = std::count(calls.begin(), calls.end(), "status COM3");
+  const auto polls = std::count(calls.begin(), calls.end(), "status COM3");
   ASSERT_GE(polls, 2);
   EXPECT_EQ(window.keptAlive, polls - 1);
   EXPECT_EQ(window.errors, (Calls{std::string(generator::kPortDoesNotSend)}));

@@ -32,7 +32,7 @@ class SimulatedLine : public ::testing::Test {
   explicit SimulatedLine(const Profile& profile = Profile::uart16550()) { sim.addPort("COM3", profile); }
 
   // Frames that started at `from` or later.
-  static long FramesFrom(const testsupport::Record& record, Clock::time_point from, int byte = -1) {
+  static std::ptrdiff_t FramesFrom(const testsupport::Record& record, Clock::time_point from, int byte = -1) {
     return std::count_if(record.frames.begin(), record.frames.end(), [&](const testsupport::Frame& f) {
       return f.start >= from && (byte < 0 || f.byte == byte);
     });

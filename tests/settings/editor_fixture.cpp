@@ -4,7 +4,8 @@ namespace talmir::settings::test {
 
 EditorFixture::EditorFixture() {
   ports.addPort("COM3");
-  generationWindow.series = "1";
+  // Moved in: assigning the literal trips GCC 12's false -Wrestrict at -O3 (mingw).
+  generationWindow.series = std::string("1");
   field.attach(&divisor);
   field.show("00001");
 }

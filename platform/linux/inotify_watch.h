@@ -1,14 +1,14 @@
 #pragma once
-// Devices that come and go, as the folders that hold them show it: an
-// inotify watch that a program polls beside its other events, so that it
-// looks at its ports again only when something changed. No udev needed: the
-// kernel's devtmpfs and devpts report their nodes as any folder does.
+// The device watch of Linux: an inotify watch on the folders that hold the
+// port devices, readable beside a program's other events. No udev needed:
+// the kernel's devtmpfs and devpts report their nodes as any folder does.
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/device_watch.h"
 #include "platform/port_map.h"
 
 namespace talmir::platform {
@@ -29,29 +29,29 @@ struct WatchedNames {
 // `devDir`/serial/by-id.
 std::vector<WatchedNames> portDeviceNames(const PortMap& map, const std::string& devDir = "/dev");
 
-class DeviceWatch {
+class InotifyWatch final : public DeviceWatch {
  public:
   using Names = std::function<std::vector<WatchedNames>()>;
   // Watches the folders of `names`. A folder that does not exist yet is
   // watched from the moment it appears (/dev/serial/by-id comes with the
   // first USB adapter): its nearest existing parent is watched for it, and
   // its coming is a change.
-  explicit DeviceWatch(const std::vector<WatchedNames>& names);
+  explicit InotifyWatch(const std::vector<WatchedNames>& names);
   // The same for what `names` gives now, and gives again after each change
   // drain reports: a mapped link retargeted into another folder is followed
   // there.
-  explicit DeviceWatch(Names names);
-  ~DeviceWatch();
-  DeviceWatch(const DeviceWatch&) = delete;
-  DeviceWatch& operator=(const DeviceWatch&) = delete;
+  explicit InotifyWatch(Names names);
+  ~InotifyWatch() override;
+  InotifyWatch(const InotifyWatch&) = delete;
+  InotifyWatch& operator=(const InotifyWatch&) = delete;
 
   // Readable while events wait; -1 when the system gave no watch: then
   // nothing is ever reported.
-  int fd() const { return fd_; }
+  int fd() const override { return fd_; }
   // Reads the events that wait, without blocking. True when one of them is
   // about a watched name, or when a watched folder itself went (its entries
   // with it) or the system dropped events for want of room.
-  bool drain();
+  bool drain() override;
 
  private:
   bool matters(int watch, const char* name) const;

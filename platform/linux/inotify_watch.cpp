@@ -1,4 +1,4 @@
-#include "platform/linux/device_watch.h"
+#include "platform/linux/inotify_watch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -40,14 +40,14 @@ std::vector<WatchedNames> portDeviceNames(const PortMap& map, const std::string&
   return names;
 }
 
-DeviceWatch::DeviceWatch(const std::vector<WatchedNames>& names)
-    : DeviceWatch(Names([names] { return names; })) {}
+InotifyWatch::InotifyWatch(const std::vector<WatchedNames>& names)
+    : InotifyWatch(Names([names] { return names; })) {}
 
-DeviceWatch::DeviceWatch(Names names) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), names_(std::move(names)) {
+InotifyWatch::InotifyWatch(Names names) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), names_(std::move(names)) {
   if (fd_ >= 0) watchAll(names_());
 }
 
-void DeviceWatch::watchAll(const std::vector<WatchedNames>& names) {
+void InotifyWatch::watchAll(const std::vector<WatchedNames>& names) {
   byWatch_.clear();
   for (WatchedNames watched : names) {
     // A folder not there yet: its nearest parent that is, for the entry
@@ -64,11 +64,11 @@ void DeviceWatch::watchAll(const std::vector<WatchedNames>& names) {
   }
 }
 
-DeviceWatch::~DeviceWatch() {
+InotifyWatch::~InotifyWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DeviceWatch::matters(int watch, const char* name) const {
+bool InotifyWatch::matters(int watch, const char* name) const {
   const auto it = byWatch_.find(watch);
   if (it == byWatch_.end()) return false;
   for (const WatchedNames& watched : it->second) {
@@ -79,7 +79,7 @@ bool DeviceWatch::matters(int watch, const char* name) const {
   return false;
 }
 
-bool DeviceWatch::drain() {
+bool InotifyWatch::drain() {
   if (fd_ < 0) return false;
   bool changed = false;
   alignas(inotify_event) char buffer[4096];
@@ -104,6 +104,11 @@ bool DeviceWatch::drain() {
   // Folders may have come, and links may lead elsewhere now.
   if (changed) watchAll(names_());
   return changed;
+}
+
+std::unique_ptr<DeviceWatch> watchPortDevices(const PortMap& map) {
+  // A mapped link is followed to where it leads after each change.
+  return std::make_unique<InotifyWatch>(InotifyWatch::Names([map] { return portDeviceNames(map); }));
 }
 
 }  // namespace talmir::platform

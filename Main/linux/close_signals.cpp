@@ -1,5 +1,8 @@
 #include "Main/close_signals.h"
 
+// The close requests of Linux: signals, through a self-pipe.
+
+#include <QSocketNotifier>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -44,31 +47,40 @@ void Uninstall() {
 
 }  // namespace
 
-CloseSignals::CloseSignals(QObject* parent) : QObject(parent) {
+struct CloseSignals::Source {
+  int readFd = -1;
+  std::unique_ptr<QSocketNotifier> notifier;
+
+  // True when a signal came since the last call.
+  bool Drain() const {
+    // Signals that came close together are one request: the window closes once.
+    char requests[16];
+    bool requested = false;
+    while (::read(readFd, requests, sizeof requests) > 0) requested = true;
+    return requested;
+  }
+};
+
+CloseSignals::CloseSignals(QObject* parent) : QObject(parent), source_(std::make_unique<Source>()) {
   int fds[2];
   // Non-blocking both ways: the handler never waits, and Drain stops when the pipe is empty.
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
-  readFd_ = fds[0];
+  source_->readFd = fds[0];
   writeFd = fds[1];
-  notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, &CloseSignals::Drain);
+  source_->notifier = std::make_unique<QSocketNotifier>(source_->readFd, QSocketNotifier::Read);
+  connect(source_->notifier.get(), &QSocketNotifier::activated, this, [this] {
+    if (source_->Drain()) emit closeRequested();
+  });
   Install();
 }
 
 CloseSignals::~CloseSignals() {
+  // Before the pipe goes.
   Uninstall();
-  notifier_.reset();
+  source_->notifier.reset();
   ::close(writeFd);
   writeFd = -1;
-  ::close(readFd_);
-}
-
-void CloseSignals::Drain() {
-  // Signals that came close together are one request: the window closes once.
-  char requests[16];
-  bool requested = false;
-  while (::read(readFd_, requests, sizeof requests) > 0) requested = true;
-  if (requested) emit closeRequested();
+  ::close(source_->readFd);
 }

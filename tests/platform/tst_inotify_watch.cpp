@@ -9,13 +9,13 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/linux/device_watch.h"
+#include "platform/linux/inotify_watch.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/case_name.h"
 #include "tests/support/pty_pair.h"
 
 namespace fs = std::filesystem;
-using talmir::platform::DeviceWatch;
+using talmir::platform::InotifyWatch;
 using talmir::platform::portDeviceNames;
 using talmir::platform::PortMap;
 using talmir::platform::WatchedNames;
@@ -26,7 +26,7 @@ using talmir::testsupport::TempDir;
 namespace {
 
 // Whether the watch's descriptor became readable within a short while.
-bool readable(const DeviceWatch& watch) {
+bool readable(const InotifyWatch& watch) {
   pollfd p{watch.fd(), POLLIN, 0};
   return ::poll(&p, 1, 1000) == 1;
 }
@@ -52,7 +52,7 @@ class WatchedFolder : public testing::TestWithParam<ChangeCase> {
 
 TEST_P(WatchedFolder, ReportsChangesOfTheWatchedNamesOnly) {
   const std::string folder = dir_.path().string();
-  DeviceWatch watch({{folder, "link", false}, {folder, "new", false}, {folder, "tty", true}});
+  InotifyWatch watch({{folder, "link", false}, {folder, "new", false}, {folder, "tty", true}});
   ASSERT_GE(watch.fd(), 0);
   EXPECT_FALSE(watch.drain());
   GetParam().change(dir_.path(), pty_);
@@ -90,19 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& d, const PtyPair&) { std::ofstream(d / "link.bak") << ""; }, false}),
     CaseName());
 
-TEST(DeviceWatch, FolderRemovedIsReported) {
+TEST(InotifyWatch, FolderRemovedIsReported) {
   TempDir dir("watch");
   const fs::path folder = dir.path() / "by-id";
   fs::create_directory(folder);
-  DeviceWatch watch({{folder.string(), "", true}});
+  InotifyWatch watch({{folder.string(), "", true}});
   fs::remove(folder);
   ASSERT_TRUE(readable(watch));
   EXPECT_TRUE(watch.drain());
 }
 
-TEST(DeviceWatch, MissingFolderIsLeftOut) {
+TEST(InotifyWatch, MissingFolderIsLeftOut) {
   TempDir dir("watch");
-  DeviceWatch watch({{(dir.path() / "serial" / "by-id").string(), "", true},
+  InotifyWatch watch({{(dir.path() / "serial" / "by-id").string(), "", true},
                      {dir.path().string(), "link", false}});
   fs::create_directories(dir.path() / "serial" / "by-id");
   std::ofstream(dir.path() / "serial" / "by-id" / "usb-Adapter") << "";
@@ -113,10 +113,10 @@ TEST(DeviceWatch, MissingFolderIsLeftOut) {
 
 // The kernel's pseudo-terminal folder reports its nodes as any folder does:
 // a port mapped to a pseudo-terminal goes when the far end closes.
-TEST(DeviceWatch, PseudoTerminalsNodeGoesWithItsFarEnd) {
+TEST(InotifyWatch, PseudoTerminalsNodeGoesWithItsFarEnd) {
   PtyPair pty;
   const fs::path node(pty.slavePath());
-  DeviceWatch watch({{node.parent_path().string(), node.filename().string(), false}});
+  InotifyWatch watch({{node.parent_path().string(), node.filename().string(), false}});
   EXPECT_FALSE(watch.drain());
   pty.hangUp();
   ASSERT_TRUE(readable(watch));
@@ -125,9 +125,9 @@ TEST(DeviceWatch, PseudoTerminalsNodeGoesWithItsFarEnd) {
 
 // The system's adapters' folder comes with the first adapter: watched from
 // the moment it appears, and its links then.
-TEST(DeviceWatch, AdaptersFolderIsWatchedFromWhenItAppears) {
+TEST(InotifyWatch, AdaptersFolderIsWatchedFromWhenItAppears) {
   TempDir dir("watch");
-  DeviceWatch watch([dev = dir.path().string()] { return portDeviceNames(PortMap::ofSystem({}), dev); });
+  InotifyWatch watch([dev = dir.path().string()] { return portDeviceNames(PortMap::ofSystem({}), dev); });
   EXPECT_FALSE(watch.drain());
   fs::create_directories(dir.path() / "serial" / "by-id");
   ASSERT_TRUE(readable(watch));
@@ -140,7 +140,7 @@ TEST(DeviceWatch, AdaptersFolderIsWatchedFromWhenItAppears) {
 
 // A mapped link retargeted to a device in another folder: the watch goes
 // there, so the device's going is seen.
-TEST(DeviceWatch, FollowsAMappedLinkIntoAnotherFolder) {
+TEST(InotifyWatch, FollowsAMappedLinkIntoAnotherFolder) {
   TempDir links("watch");
   TempDir first("watch-first");
   TempDir second("watch-second");
@@ -149,7 +149,7 @@ TEST(DeviceWatch, FollowsAMappedLinkIntoAnotherFolder) {
   const fs::path link = links.path() / "com5";
   fs::create_symlink(first.path() / "node", link);
   const PortMap map = PortMap::parse("COM5=" + link.string());
-  DeviceWatch watch([map] { return portDeviceNames(map); });
+  InotifyWatch watch([map] { return portDeviceNames(map); });
   fs::remove(link);
   fs::create_symlink(second.path() / "node", link);
   ASSERT_TRUE(readable(watch));

@@ -1,0 +1,13 @@
+#include "platform/peak_memory.h"
+
+#include <sys/resource.h>
+
+namespace talmir::platform {
+
+std::uint64_t peakMemoryKiB() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0 || usage.ru_maxrss < 0) return 0;
+  return static_cast<std::uint64_t>(usage.ru_maxrss);
+}
+
+}  // namespace talmir::platform
