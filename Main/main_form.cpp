@@ -9,6 +9,7 @@
 #include "Main/error_box.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
+#include "Main/startup_probe.h"
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
 #include "serial/port_listing.h"
@@ -19,8 +20,11 @@ namespace gen = talmir::generator;
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()) {
   ui_->setupUi(this);
+  MarkStartup("controls");
   windows_ = std::make_unique<FormWindows>(*ui_, *this);
+  MarkStartup("glyphs");
   SetupLook();
+  MarkStartup("look");
 }
 
 TMainForm::~TMainForm() = default;
@@ -49,6 +53,7 @@ void TMainForm::attach(Program& program) {
   portWatch_ = std::make_unique<PortWatch>([map = talmir::platform::PortMap::fromEnvironment()] {
     return talmir::platform::portDeviceNames(map);
   });
+  MarkStartup("watch");
   SetupConnections();
   ui_->SeriesProgress->setSource(program.progress());
   Deliver([this] { FormCreate(); });
@@ -58,7 +63,9 @@ void TMainForm::FormCreate() {
   gen::Pattern = gen::kDefaultPattern;
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
+  MarkStartup("editors");
   FillPortList(talmir::serial::ListPorts());
+  MarkStartup("ports");
 }
 
 void TMainForm::FormClose() {
