@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <exception>
 
 #include "Main/close_signals.h"
 #include "Main/error_box.h"
+#include "Main/font_warm_up.h"
 #include "Main/main_form.h"
 #include "Main/program.h"
+#include "Main/resource_image.h"
 #include "Main/startup_probe.h"
 #include "Main/translation.h"
 #include "serial/serial_port.h"
@@ -16,10 +19,11 @@
 int main(int argc, char* argv[]) {
   // The libraries are loaded and the static objects made.
   MarkStartup("loaded");
+  const FontWarmUp fontWarmUp;
   QApplication app(argc, argv);
   MarkStartup("application");
   try {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/talmir.png"), "png"))));
     // The desktop entry and its metadata are named by this id.
     QApplication::setDesktopFileName(QStringLiteral(TALMIR_APP_ID));
     const Translation translation(ChosenLanguage());

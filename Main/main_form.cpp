@@ -19,6 +19,9 @@ namespace gen = talmir::generator;
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()) {
+  // Before the controls, so that they are measured and laid out in the
+  // window's face alone: no other face is loaded for them at start-up.
+  SetupFace();
   ui_->setupUi(this);
   MarkStartup("controls");
   windows_ = std::make_unique<FormWindows>(*ui_, *this);

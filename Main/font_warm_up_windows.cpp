@@ -1,0 +1,7 @@
+#include "Main/font_warm_up.h"
+
+// The toolkit takes Windows' fonts from the system as it needs them: there
+// is no configuration to read ahead.
+FontWarmUp::FontWarmUp() = default;
+
+FontWarmUp::~FontWarmUp() = default;
