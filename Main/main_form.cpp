@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,14 +19,6 @@ namespace gen = talmir::generator;
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()) {
-  // The watch before the start-up probe, so that no device that comes after
-  // the probe is missed; the probe, which looks at every process's open
-  // descriptors, runs while the controls are built.
-  portWatch_ = std::make_unique<PortWatch>([map = talmir::platform::PortMap::fromEnvironment()] {
-    return talmir::platform::portDeviceNames(map);
-  });
-  firstPorts_ = std::async(std::launch::async, talmir::serial::ListPorts);
-  MarkStartup("watch");
   // Before the controls, so that they are measured and laid out in the
   // window's face alone: no other face is loaded for them at start-up.
   SetupFace();
@@ -61,6 +52,11 @@ void TMainForm::post(std::function<void()> call) {
 
 void TMainForm::attach(Program& program) {
   program_ = &program;
+  // Before the start-up probe, so that no device that comes after it is missed.
+  portWatch_ = std::make_unique<PortWatch>([map = talmir::platform::PortMap::fromEnvironment()] {
+    return talmir::platform::portDeviceNames(map);
+  });
+  MarkStartup("watch");
   SetupConnections();
   ui_->SeriesProgress->setSource(program.progress());
   Deliver([this] { FormCreate(); });
@@ -71,9 +67,7 @@ void TMainForm::FormCreate() {
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
   MarkStartup("editors");
-  const talmir::serial::PortListing ports = firstPorts_.get();
-  MarkStartup("probe");
-  FillPortList(ports);
+  FillPortList(talmir::serial::ListPorts());
   MarkStartup("ports");
 }
 

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +25,7 @@ class TMainForm final : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window and its controls; nothing is bound yet. Starts
-  // watching the port devices, and probes the ports on a thread of its own
-  // for the list that attach fills.
+  // Builds the window and its controls; nothing is bound yet.
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
@@ -76,8 +73,6 @@ class TMainForm final : public QWidget {
   // The devices that would not open at the last probe, with why.
   std::vector<talmir::serial::UnavailablePort> unavailablePorts_;
   std::unique_ptr<PortWatch> portWatch_;
-  // The start-up probe, until FormCreate takes its result.
-  std::future<talmir::serial::PortListing> firstPorts_;
   // A close request came while a box showed.
   bool closeAfterBox_ = false;
 };
