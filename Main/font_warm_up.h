@@ -12,8 +12,13 @@ class FontWarmUp {
  public:
   // Begins reading the configuration. Make it before the application.
   FontWarmUp();
-  // Waits for the reading to end, which it has long done by the time the
-  // window is up.
+  // Waits for the reading to end, which it has about done once the
+  // application is made. Call it before anything that may fork: the toolkit
+  // starts a session bus (a child process) at the first control's
+  // accessibility event, and a child forked while the reader holds an
+  // allocator's lock may hang on it before its exec.
+  void wait();
+  // Waits too, unless wait did.
   ~FontWarmUp();
   FontWarmUp(const FontWarmUp&) = delete;
   FontWarmUp& operator=(const FontWarmUp&) = delete;

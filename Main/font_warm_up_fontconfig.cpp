@@ -8,4 +8,8 @@
 // twice.
 FontWarmUp::FontWarmUp() : reader_([] { FcInit(); }) {}
 
-FontWarmUp::~FontWarmUp() { reader_.join(); }
+void FontWarmUp::wait() {
+  if (reader_.joinable()) reader_.join();
+}
+
+FontWarmUp::~FontWarmUp() { wait(); }

@@ -4,4 +4,6 @@
 // is no configuration to read ahead.
 FontWarmUp::FontWarmUp() = default;
 
+void FontWarmUp::wait() {}
+
 FontWarmUp::~FontWarmUp() = default;

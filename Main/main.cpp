@@ -19,8 +19,9 @@
 int main(int argc, char* argv[]) {
   // The libraries are loaded and the static objects made.
   MarkStartup("loaded");
-  const FontWarmUp fontWarmUp;
+  FontWarmUp fontWarmUp;
   QApplication app(argc, argv);
+  fontWarmUp.wait();
   MarkStartup("application");
   try {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/talmir.png"), "png"))));

@@ -67,7 +67,9 @@ void TMainForm::FormCreate() {
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
   MarkStartup("editors");
-  FillPortList(talmir::serial::ListPorts());
+  const talmir::serial::PortListing ports = talmir::serial::ListPorts();
+  MarkStartup("probe");
+  FillPortList(ports);
   MarkStartup("ports");
 }
 
