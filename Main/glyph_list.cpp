@@ -1,14 +1,15 @@
 #include "Main/glyph_list.h"
 
 #include <QBitmap>
-#include <QImage>
 #include <QString>
+
+#include "Main/resource_image.h"
 
 GlyphList::GlyphList() {
   for (int i = 0; i < count; ++i) {
     // A set bit of the stored image is a line pixel: it becomes opaque black,
     // every other pixel lets the ground show through.
-    const QBitmap lines = QBitmap::fromImage(QImage(QStringLiteral(":/glyphs/glyph%1.pbm").arg(i)));
+    const QBitmap lines = QBitmap::fromImage(ReadResourceImage(QStringLiteral(":/glyphs/glyph%1.pbm").arg(i), "pbm"));
     QPixmap glyph(size, size);
     glyph.fill(Qt::black);
     glyph.setMask(lines);

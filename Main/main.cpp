@@ -3,30 +3,41 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <exception>
 
 #include "Main/close_signals.h"
 #include "Main/error_box.h"
+#include "Main/font_warm_up.h"
 #include "Main/main_form.h"
 #include "Main/program.h"
+#include "Main/resource_image.h"
 #include "Main/startup_probe.h"
 #include "Main/translation.h"
 #include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
+  // The libraries are loaded and the static objects made.
+  MarkStartup("loaded");
+  FontWarmUp fontWarmUp;
   QApplication app(argc, argv);
+  fontWarmUp.wait();
+  MarkStartup("application");
   try {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/talmir.png")));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/talmir.png"), "png"))));
     // The desktop entry and its metadata are named by this id.
     QApplication::setDesktopFileName(QStringLiteral(TALMIR_APP_ID));
     const Translation translation(ChosenLanguage());
+    MarkStartup("translation");
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.
     Program program(MainForm);
+    MarkStartup("program");
     MainForm.attach(program);
     WatchStartup(MainForm);
     MainForm.show();
+    MarkStartup("show");
     // From here on the end of a session, kill's default signal or Ctrl-C in
     // the terminal that started the program close the window as its close box does.
     const CloseSignals closeSignals;

@@ -9,6 +9,7 @@
 #include "Main/error_box.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
+#include "Main/startup_probe.h"
 #include "generator/gen_state.h"
 #include "serial/serial_port.h"
 #include "serial/port_listing.h"
@@ -18,9 +19,15 @@ namespace gen = talmir::generator;
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()) {
+  // Before the controls, so that they are measured and laid out in the
+  // window's face alone: no other face is loaded for them at start-up.
+  SetupFace();
   ui_->setupUi(this);
+  MarkStartup("controls");
   windows_ = std::make_unique<FormWindows>(*ui_, *this);
+  MarkStartup("glyphs");
   SetupLook();
+  MarkStartup("look");
 }
 
 TMainForm::~TMainForm() = default;
@@ -47,6 +54,7 @@ void TMainForm::attach(Program& program) {
   program_ = &program;
   // Before the start-up probe, so that no device that comes after it is missed.
   portWatch_ = std::make_unique<PortWatch>(talmir::platform::watchPortDevices(talmir::platform::PortMap::fromEnvironment()));
+  MarkStartup("watch");
   SetupConnections();
   ui_->SeriesProgress->setSource(program.progress());
   Deliver([this] { FormCreate(); });
@@ -56,7 +64,11 @@ void TMainForm::FormCreate() {
   gen::Pattern = gen::kDefaultPattern;
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
-  FillPortList(talmir::serial::ListPorts());
+  MarkStartup("editors");
+  const talmir::serial::PortListing ports = talmir::serial::ListPorts();
+  MarkStartup("probe");
+  FillPortList(ports);
+  MarkStartup("ports");
 }
 
 void TMainForm::FormClose() {

@@ -50,6 +50,7 @@ class TMainForm final : public QWidget {
  private:
   void FormCreate();
   void FormClose();
+  void SetupFace();
   void SetupLook();
   void SetupConnections();
   // The device behind the selected port, as the port list's tooltip.

@@ -37,6 +37,8 @@ void paintTextNavy(QWidget* widget) {
 
 }  // namespace
 
+void TMainForm::SetupFace() { setFont(WindowFace()); }
+
 void TMainForm::SetupLook() {
   // A fixed dialog frame with a close box only, at the same place every time.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -44,7 +46,6 @@ void TMainForm::SetupLook() {
   setFixedSize(361, 187);
   move(366, 229);
 
-  setFont(WindowFace());
   // These labels take the width of their captions.
   for (QLabel* label : {ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label12}) {
     label->resize(label->sizeHint().width(), label->height());

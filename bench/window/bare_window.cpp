@@ -7,11 +7,14 @@
 #include "Main/startup_probe.h"
 
 int main(int argc, char* argv[]) {
+  MarkStartup("loaded");
   QApplication app(argc, argv);
+  MarkStartup("application");
   QWidget window;
   window.setWindowTitle(QStringLiteral("bare"));
   window.setFixedSize(361, 187);
   WatchStartup(window);
   window.show();
+  MarkStartup("show");
   return QApplication::exec();
 }
