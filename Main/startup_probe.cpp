@@ -73,8 +73,7 @@ class FirstPaint final : public QObject {
     if (t0_ != nullptr) {
       const long long nowNs = NowNs();
       const long long startNs = std::strtoll(t0_, nullptr, 10);
-      std::printf("shown_ms=%.1f maxrss_kb=%llu
-", Ms(nowNs - startNs),
+      std::printf("shown_ms=%.1f maxrss_kb=%llu\n", Ms(nowNs - startNs),
                   static_cast<unsigned long long>(talmir::platform::peakMemoryKiB()));
       if (Phases* phases = RecordedPhases()) phases->print(startNs, nowNs);
       std::fflush(stdout);
