@@ -250,11 +250,21 @@ bool SimUart::setSettings(Handle h, const PortSettings& settings) {
   }
   Port* port = usable(h, "setSettings", framing);
   if (port == nullptr) return false;
-  if (settings.baudRate == 0 || settings.byteSize < 5 || settings.byteSize > 8) return fail(EINVAL);
+  // A rate of 0 only as the rate a port at 0 has already, as the Linux
+  // layer takes it.
+  const bool keepsRateZero = settings.baudRate == 0 && port->rateZero;
+  if ((settings.baudRate == 0 && !keepsRateZero) || settings.byteSize < 5 || settings.byteSize > 8) {
+    return fail(EINVAL);
+  }
+  const std::uint32_t chipRate = port->settings.baudRate;
   port->settings = settings;
-  // A rate from 0 raises both lines, as the tty drivers do.
-  if (port->rateZero) port->lines = Lines{true, true};
-  port->rateZero = false;
+  if (keepsRateZero) {
+    port->settings.baudRate = chipRate;
+  } else if (port->rateZero) {
+    // A rate from 0 raises both lines, as the tty drivers do.
+    port->lines = Lines{true, true};
+    port->rateZero = false;
+  }
   retime(*port, SimClock::now());
   changed_.notify_all();
   return true;

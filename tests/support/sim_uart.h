@@ -104,7 +104,8 @@ class SimUart final : public platform::PortApi {
   bool getSettings(platform::Handle h, platform::PortSettings& out) override;
   // Refuses (EINVAL) a rate of 0 and data bits outside 5..8. A frame on the
   // line keeps its timing; the next one has the new rate. A port at rate 0
-  // (a USB adapter's close left it so) raises DTR and RTS.
+  // (a USB adapter's close left it so) takes 0 as its rate unchanged, and
+  // raises DTR and RTS at a rate set from 0.
   bool setSettings(platform::Handle h, const platform::PortSettings& settings) override;
   bool escape(platform::Handle h, platform::LineFunction f) override;
   bool setEventMask(platform::Handle h, unsigned mask) override;

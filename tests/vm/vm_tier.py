@@ -323,6 +323,14 @@ class Tier(unittest.TestCase):
                           ((v & 0x100 and v & 1) or (v & 0x200 and v & 2))]
                 self.assertEqual(raises, [], after)
                 self.assertEqual(lines_after(after, 1, 1)[-1], (0, 0), after)
+                # Left at rate 0, the device opens for the next run, which
+                # sets its rate; that raises both lines, as an open would.
+                status, out, lines, _, _ = self.run_guest(SEND_FTDI + "--divisor %d --series 8" % divisor)
+                self.assertEqual(status, 0, out)
+                requests = ftdi_requests(lines)
+                first_rate = requests.index(next(r for r in requests if r[0] == FTDI_SET_BAUD))
+                self.assertEqual(lines_after(requests[:first_rate]), [(0, 0)] * len(lines_after(requests[:first_rate])))
+                self.assertIn((1, 1), lines_after(requests[first_rate:]))
 
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 
