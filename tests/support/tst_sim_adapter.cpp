@@ -27,8 +27,8 @@ constexpr PortSettings k8N1_9600{9600, 8, Parity::None, false, StopBits::One};
 constexpr PortSettings k8N1_19200{19200, 8, Parity::None, false, StopBits::One};
 
 long framesIn(const Record& record, SimTime from, SimTime to = SimTime::max()) {
-  return std::count_if(record.frames.begin(), record.frames.end(),
-                       [&](const Frame& f) { return f.start >= from && f.start < to; });
+  return static_cast<long>(std::count_if(record.frames.begin(), record.frames.end(),
+                                         [&](const Frame& f) { return f.start >= from && f.start < to; }));
 }
 
 Profile adapterOf(const std::string& driver) {
