@@ -8,7 +8,9 @@
 //
 // Run: TALMIR_PORTS= build/<dir>/bench/generator/talmir_bench_generator
 // (about 9 minutes; TALMIR_BENCH_QUICK=1 shortens the 10^6-frame rows to
-// 10^5). It maps its own pseudo-terminal and opens no serial device.
+// 10^5; TALMIR_BENCH_LINES=USB, or pty, 16550A, or a list of them split by
+// commas, runs those lines alone). It maps its own pseudo-terminal and opens
+// no serial device.
 
 #include <sched.h>
 
@@ -61,6 +63,7 @@ struct Row {
   long oldMaxHandled = 0;
   long afterStop = 0;  // frames started after the Stop click, and after its handler
   long afterStopHandled = 0;
+  double stopMs = 0;   // the Stop handler's own time
   double startMs = 0;  // from the start click to the first frame
   double workerPct = 0;
   double mainPct = 0;
@@ -115,6 +118,7 @@ Row Stream(gentest::UserPath& user, BenchLine& line, const Rate& rate, Clock::du
   };
   row.afterStop = framesFrom(stop);
   row.afterStopHandled = framesFrom(stopped);
+  row.stopMs = duration<double, std::milli>(stopped - stop).count();
   const double seconds = duration<double>(stop - start).count();
   row.workerPct = duration<double>(worker1.cpu - worker0.cpu).count() / seconds * 100;
   row.mainPct = duration<double>(main1 - main0).count() / seconds * 100;
@@ -130,6 +134,13 @@ long Series(gentest::UserPath& user, BenchLine& line, int frames) {
   user.queue.pumpUntil([] { return generator::GenMode.load() == generator::gmIdle; }, std::chrono::seconds(30));
   line.AwaitQuiet();
   return static_cast<long>(line.Take().frames.size());
+}
+
+bool Wanted(BenchLine::Kind kind) {
+  const char* lines = std::getenv("TALMIR_BENCH_LINES");
+  if (lines == nullptr || *lines == '\0') return true;
+  const std::string list = std::string(",") + lines + ",";
+  return list.find(std::string(",") + BenchLine::Name(kind) + ",") != std::string::npos;
 }
 
 const char* WorkerPolicy() {
@@ -148,10 +159,11 @@ int main() {
   const std::chrono::nanoseconds wake = bench::WakeCost(std::chrono::microseconds(200), 5000);
   std::printf("Stream through the user's path; worker scheduling: %s; one timed wake-up costs %.1f us here\n",
               WorkerPolicy(), duration<double, std::micro>(wake).count());
-  std::printf("%-6s %6s %-4s %6s %8s %5s %8s %7s %10s %8s %8s %7s %6s %7s\n", "line", "baud", "load", "factor",
-              "frames", "gaps", "gaps/1e6", "old max", "after Stop", "start ms", "worker%", "main%", "wakes",
-              "floor%");
+  std::printf("%-6s %6s %-4s %6s %8s %5s %8s %7s %10s %7s %8s %8s %7s %6s %7s\n", "line", "baud", "load", "factor",
+              "frames", "gaps", "gaps/1e6", "old max", "after Stop", "stop ms", "start ms", "worker%", "main%",
+              "wakes", "floor%");
   for (const BenchLine::Kind kind : kLines) {
+    if (!Wanted(kind)) continue;
     std::unique_ptr<BenchLine> line = BenchLine::Make(kind);
     gentest::UserPath user;
     for (const Rate& rate : kRates) {
@@ -171,10 +183,10 @@ int main() {
           const double floor = r.wakesPerSecond * duration<double>(wake).count() * 100;
           const std::string old = std::to_string(r.oldMax) + "/" + std::to_string(r.oldMaxHandled);
           const std::string after = std::to_string(r.afterStop) + "/" + std::to_string(r.afterStopHandled);
-          std::printf("%-6s %6u %-4s %6.2f %8ld %5ld %8.1f %7s %10s %8.3f %8.3f %7.3f %6.0f %7.3f\n",
+          std::printf("%-6s %6u %-4s %6.2f %8ld %5ld %8.1f %7s %10s %7.1f %8.3f %8.3f %7.3f %6.0f %7.3f\n",
                       BenchLine::Name(kind), rate.baud, loaded ? "busy" : "idle", factor, r.frames, r.gaps,
                       r.frames > 0 ? static_cast<double>(r.gaps) * 1e6 / static_cast<double>(r.frames) : 0.0, old.c_str(),
-                      after.c_str(), r.startMs, r.workerPct, r.mainPct, r.wakesPerSecond, floor);
+                      after.c_str(), r.stopMs, r.startMs, r.workerPct, r.mainPct, r.wakesPerSecond, floor);
           std::fflush(stdout);
         }
       }
@@ -183,6 +195,7 @@ int main() {
 
   std::printf("\nSeries at 115200 (frames that reached the line):\n");
   for (const BenchLine::Kind kind : kLines) {
+    if (!Wanted(kind)) continue;
     std::unique_ptr<BenchLine> line = BenchLine::Make(kind);
     gentest::UserPath user;
     std::printf("  %-7s", BenchLine::Name(kind));
@@ -195,14 +208,18 @@ int main() {
       "old max: frames of the old pattern that started after a cell click, worst of %d clicks,\n"
       "  counted from the click / from the moment its handler had returned\n"
       "after Stop: frames that started after the Stop click / after its handler had returned\n"
-      "  (targets for both: <= 16, the UART's FIFO)\n"
+      "  (targets: <= 16, the UART's FIFO; on the USB adapter <= max(20 ms, 2 frames) of frames\n"
+      "  after the handler)\n"
+      "stop ms: the Stop handler's own time, which the window waits for\n"
       "start ms: from the start click to the first frame on the line\n"
       "worker%%, main%%: CPU of the worker thread and of the main thread per second of streaming,\n"
       "  in %% of one core (target for the worker on the 16550A at 115200: <= 0.5)\n"
       "wakes, floor%%: the worker's wake-ups per second, and what that many timed wake-ups cost\n"
       "busy: %d processes spinning at normal priority; factor: the line's rate over its nominal rate\n"
-      "USB: the adapter's own 256-byte buffer is out of reach of a purge, so a click or a Stop\n"
-      "  cannot beat it; a pseudo-terminal cannot take back what reached its far end at all\n",
+      "USB: the adapter's own 256-byte buffer is out of reach of a purge, so a click cannot beat\n"
+      "  it; Stop empties it (an FTDI adapter: its close cut short, the device opened once more for\n"
+      "  the chip's reset and left at rate 0, DTR and RTS low), as the simulated adapter models\n"
+      "  the Linux layer and driver; a pseudo-terminal cannot take back what reached its far end\n",
       kClicks, kLoadProcesses);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/device_buffer.h"
+#include "platform/linux/interrupted_call.h"
 #include "platform/linux/other_openers.h"
 #include "platform/linux/sysfs_scan.h"
 #include "platform/linux/terminal_kind.h"
@@ -235,6 +236,7 @@ PortRefusal PosixPorts::openDevice(const std::string& path, Entry& e, const Open
   e.fd = fd;
   e.pty = isPtySlave(st.st_rdev);
   e.device = device;
+  e.stop = adapterStopFor(identityOf(device));
   return {};
 }
 
@@ -273,30 +275,58 @@ bool PosixPorts::close(Handle h) {
     entry = std::move(it->second);
     entries_.erase(it);
   }
-  release(*entry);
+  release(*entry, true);
   return true;
 }
 
-void PosixPorts::release(Entry& e) {
+void PosixPorts::release(Entry& e, bool ending) {
   // Output held by flow control would make the kernel's close wait for it
   // (up to 30 s on a serial port): it goes first. A pseudo-terminal's close
   // never waits, and what its flush would discard is no output of ours but
   // what the far end has not read yet.
   if (!e.pty) term::flushOutput(e.fd);
   if (e.divisor != 0) letFifoEmpty(e);
-  // The former rate before the driver's record: the latch then goes from
-  // the divisor to that rate's, where the record first would load 38400's
-  // on the way. A record in force that names 38400 loads our divisor
-  // again, which changes nothing on the line.
-  term::restore(e.fd, e.saved);
+  const AdapterStop stop = ending && e.maySend ? e.stop : AdapterStop{};
+  if (stop.reopenAtRateZero) {
+    // Rate 0 drops DTR and RTS and, unlike the saved rate, keeps them down
+    // through the next open; the chip's buffer still goes out at the rate
+    // it has until that open's reset.
+    term::restoreAtRateZero(e.fd, e.saved);
+  } else {
+    // The former rate before the driver's record: the latch then goes from
+    // the divisor to that rate's, where the record first would load 38400's
+    // on the way. A record in force that names 38400 loads our divisor
+    // again, which changes nothing on the line.
+    term::restore(e.fd, e.saved);
+  }
   if (e.uartFound && e.divisor != 0) uartIo_.write(e.fd, *e.uartFound);
   // The device keeps TIOCEXCL while any descriptor is open on it, so it is
   // lifted before this one goes; the flock ends with the descriptor.
   term::setExclusive(e.fd, false);
   ::close(e.abortFd);
-  ::close(e.fd);
+  if (stop.cutDrain) {
+    // Else the close waits for the chip to send its buffer: seconds at
+    // slow rates, with the caller (the window's Stop) frozen meanwhile.
+    closeWithoutDrain(e.fd);
+  } else {
+    ::close(e.fd);
+  }
+  // Still under our lock file, so no other program takes the device between
+  // the two opens.
+  if (stop.reopenAtRateZero) resetChip(e.device);
   // Last: with the lock gone another program may take the device.
   e.lock.release();
+}
+
+void PosixPorts::resetChip(const std::string& device) {
+  int fd = -1;
+  do {
+    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  // Refused (the device went, another program took it): nothing to reset.
+  if (fd < 0) return;
+  // The chip is empty now; its transfers are gone with the first close.
+  closeWithoutDrain(fd);
 }
 
 void PosixPorts::letFifoEmpty(const Entry& e) {
@@ -390,6 +420,9 @@ bool PosixPorts::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
     // An abort that clears the output also empties it: the wait must report
     // the abort, not the emptiness the clear made.
     if (charSent && sent && !ended(call)) {
+      // Past the device's own buffer too (outputSent): a close now has
+      // nothing left to end.
+      e.maySend = false;
       events = kEventTxEmpty;
       return true;
     }
@@ -472,7 +505,10 @@ bool PosixPorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
   if (!call) return false;
   if (count != 0 && data == nullptr) return false;
   Entry& e = call.entry();
-  if (count != 0) forgetDrain(e);
+  if (count != 0) {
+    forgetDrain(e);
+    e.maySend = true;
+  }
   std::uint32_t done = 0;
   while (done < count) {
     if (ended(call)) return false;
@@ -512,6 +548,7 @@ bool PosixPorts::transmitChar(Handle h, std::uint8_t byte) {
   std::lock_guard lock(mutex_);
   if (e.charPending) return false;
   e.transmitterDue.reset();
+  e.maySend = true;
   for (;;) {
     const ssize_t n = ::write(e.fd, &byte, 1);
     if (n == 1) return true;

@@ -28,6 +28,13 @@
 // one it has, still the same node and device number, is looked at without
 // an open: its mode (access), its lock file, other openers and flocks.
 //
+// A close of a USB adapter that may still be sending ends what its chip
+// holds where the driver offers a way (adapter_stop.h): the close's drain
+// wait is cut short, and an FTDI or PL2303 device is opened once more for
+// the chip's reset and left at rate 0 with DTR and RTS low. A close after
+// the output was seen to have left, and a probe, leave the device exactly
+// as found.
+//
 // A rate given as 115200 / divisor goes to a 16550-class UART through its
 // own divisor latch (the driver's custom divisor), so that its line carries
 // the exact quotient; the driver's record is put back at close. Any other
@@ -51,6 +58,7 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/adapter_stop.h"
 #include "platform/port_api.h"
 #include "platform/port_map.h"
 #include "platform/linux/termios2.h"
@@ -131,6 +139,10 @@ class PosixPorts final : public PortApi {
     std::optional<Clock::time_point> transmitterDue;
     bool charPending = false;  // a transmitChar byte the port did not take yet
     std::uint8_t pendingChar = 0;
+    AdapterStop stop;  // how a close ends output still on its way
+    // Output was handed over since the open, or since a wait last saw all
+    // of it leave: the device may still be sending it.
+    std::atomic<bool> maySend{false};
   };
   class Call;  // holds an entry for the duration of one call
 
@@ -170,7 +182,12 @@ class PosixPorts final : public PortApi {
   // Waits a short while for the frames a UART's FIFO still holds.
   void letFifoEmpty(const Entry& e);
   static void signalAbort(Entry& e);
-  void release(Entry& e);
+  // Gives the device back and closes the descriptors; `ending` for the
+  // close of a handle, which ends output still on its way as e.stop says.
+  void release(Entry& e, bool ending = false);
+  // Opens `device` once more and closes it, for the reset a USB adapter's
+  // driver sends its chip at the device's first open.
+  static void resetChip(const std::string& device);
 
   // What the device at `device` (links resolved) is, read from sysfs once
   // until the next probe, which may find other devices behind the paths: a

@@ -81,6 +81,16 @@ int restore(int fd, const Saved& saved) {
   return set(fd, t);
 }
 
+int restoreAtRateZero(int fd, const Saved& saved) {
+  termios2 t{};
+  std::memcpy(&t, saved.bytes, sizeof t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);
+  t.c_cflag |= B0;  // input rate follows: CIBAUD is 0
+  t.c_ospeed = 0;
+  t.c_ispeed = 0;
+  return set(fd, t);
+}
+
 int makeRaw(int fd, const Saved& from) {
   termios2 t{};
   std::memcpy(&t, from.bytes, sizeof t);

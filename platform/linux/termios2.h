@@ -25,6 +25,10 @@ int save(int fd, Saved& out);
 // draining TCSETSW2 could wait on output held by flow control.
 int restore(int fd, const Saved& saved);
 
+// The same with the rate 0 (B0) in place of the saved one: the driver drops
+// DTR and RTS, and a USB adapter's driver sends the chip no new rate.
+int restoreAtRateZero(int fd, const Saved& saved);
+
 // Raw mode, derived from `from`: no output processing (every byte goes out
 // as it is), no input processing, no echo, no signals, no software flow
 // control (IXON, IXOFF, IXANY off), the receiver on and modem status lines

@@ -102,6 +102,12 @@ TEST_F(SimulatedLine, SeriesHandsOverOnlyOnceItsLastFrameHasLeft) {
   EXPECT_EQ(user.seriesDone, 1);
 }
 
+Profile ch341() {
+  Profile p = Profile::usbAdapter();
+  p.identity.driver = "ch341-uart";
+  return p;
+}
+
 struct StopCase {
   const char* name;
   Profile profile;
@@ -127,8 +133,11 @@ TEST_P(StopOn, LeavesOnlyWhatNoPurgeReaches) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopOn,
                          ::testing::Values(StopCase{"Uart16550", Profile::uart16550(), kFifo},
-                                           // The adapter's buffer and the transfer on its way.
-                                           StopCase{"UsbAdapter", Profile::usbAdapter(), 256 + 64}),
+                                           // Its chip emptied by the reset of the open once more.
+                                           StopCase{"UsbAdapter", Profile::usbAdapter(), 0},
+                                           // No request empties a CH34x: its buffer, and the
+                                           // transfer on its way.
+                                           StopCase{"UsbAdapterCh341", ch341(), 256 + 64}),
                          CaseName());
 
 struct LineCase {

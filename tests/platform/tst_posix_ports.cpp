@@ -492,4 +492,23 @@ TEST_P(StaleHandle, UnknownHandlesFail) {
 INSTANTIATE_TEST_SUITE_P(Calls, StaleHandle, testing::ValuesIn(staleCalls()),
                          CaseName());
 
+
+// A USB adapter's Stop leaves it at rate 0 (hung up); the next open keeps
+// that rate as the port has it until the run sets its own.
+TEST_F(PtyPort, APortAtRateZeroOpensAndTakesItsNextRate) {
+  pty.setSlave(0, 8, false, false);
+  const Handle h = openCom3();
+  PortSettings found;
+  ASSERT_TRUE(api.getSettings(h, found));
+  EXPECT_EQ(found.baudRate, 0u);
+  EXPECT_TRUE(api.setSettings(h, found));
+  const PortSettings set{9600, 8, Parity::None, false, StopBits::One};
+  ASSERT_TRUE(api.setSettings(h, set));
+  // Going back to 0 would hang the line up: refused.
+  EXPECT_FALSE(api.setSettings(h, found));
+  ASSERT_TRUE(api.getSettings(h, found));
+  EXPECT_EQ(found.baudRate, 9600u);
+  EXPECT_TRUE(api.close(h));
+}
+
 }  // namespace

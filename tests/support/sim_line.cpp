@@ -28,6 +28,11 @@ Profile Profile::usbAdapter(std::uint32_t deviceBuffer, SimClock::duration laten
   p.batch = 64;
   p.latency = latency;
   p.description = "simulated USB serial adapter";
+  p.identity.driver = "ftdi_sio";
+  p.identity.vendor = 0x0403;
+  p.identity.product = 0x6001;
+  p.identity.release = 0x0600;  // FT232R: its buffer is the 256 bytes above
+  p.identity.productName = "FT232R USB UART";
   return p;
 }
 
@@ -172,6 +177,16 @@ void SimLine::clear(SimTime now) {
   state_.pendingChar.reset();
 }
 
+void SimLine::killTransfer(SimTime now) {
+  advance(now);
+  state_.flight.clear();
+}
+
+void SimLine::emptyDevice(SimTime now) {
+  advance(now);
+  state_.hardware.clear();
+}
+
 void SimLine::hold(SimTime now, bool held) {
   advance(now);
   state_.held = held;
@@ -214,6 +229,12 @@ SimTime SimLine::writableAt(std::uint32_t wakeBelow) const {
 
 SimTime SimLine::txEmptyAt() const {
   return firstMoment([this](const State& s) { return s.txEmpty(profile_); });
+}
+
+SimTime SimLine::drainedAt(bool device) const {
+  return firstMoment([device](const State& s) {
+    return s.queue.empty() && !s.pendingChar && s.flight.empty() && (!device || (s.hardware.empty() && !s.busy));
+  });
 }
 
 SimTime SimLine::idleAt() const {

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_identity.h"
+
 namespace talmir::testsupport {
 
 using SimClock = std::chrono::steady_clock;
@@ -55,6 +57,9 @@ struct Profile {
   std::uint32_t wakeBelow = 256;
   double rateFactor = 1.0;           // the line runs at the set rate times this
   std::string description;           // what describe() returns
+  // USB: the adapter the driver sees (SimUart models its driver's open and
+  // close by it); an FT232R behind ftdi_sio unless a test says otherwise.
+  platform::DeviceIdentity identity;
 
   static Profile uart16550();
   static Profile usbAdapter(std::uint32_t deviceBuffer = 256, SimClock::duration latency = {});
@@ -98,6 +103,11 @@ class SimLine {
   // hardware holds (FIFO and shift register; the transfer on the bus, the
   // device's buffer) still goes out.
   void clear(SimTime now);
+  // USB: the transfer on the bus is killed (a usb-serial close does so).
+  void killTransfer(SimTime now);
+  // USB: the chip empties its buffer (an FTDI reset, a CP210x purge); the
+  // frame on the line ends as it would.
+  void emptyDevice(SimTime now);
   // CTS dropped (true) or back. A 16550A has no automatic flow control: the
   // driver moves nothing more into the FIFO, the FIFO still drains. A USB
   // adapter handshakes in the chip: it starts no further frame, transfers
@@ -126,6 +136,10 @@ class SimLine {
   // line).
   SimTime writableAt(std::uint32_t wakeBelow) const;
   SimTime txEmptyAt() const;
+  // When the driver holds nothing and no transfer is on the bus, and, with
+  // `device`, the device has sent the last frame too: what a usb-serial
+  // close waits for, without or with a driver that asks the chip.
+  SimTime drainedAt(bool device) const;
   // When the line goes idle given no further calls; when it went idle if it
   // is idle now; the epoch before its first frame.
   SimTime idleAt() const;

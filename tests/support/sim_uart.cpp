@@ -1,8 +1,12 @@
 #include "tests/support/sim_uart.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+
+#include "platform/adapter_stop.h"
 #include "tests/support/line_name.h"
 
 namespace talmir::testsupport {
@@ -22,6 +26,14 @@ std::chrono::duration<double, std::nano> frameTime(const PortSettings& s, double
                         (s.stopBits == platform::StopBits::Two ? 2u : 1u);
   return std::chrono::duration<double, std::nano>(1e9 * bits / (s.baudRate * factor));
 }
+
+// What the adapters' Linux drivers do at open and close.
+bool resetsAtOpen(std::string_view driver) { return driver == "ftdi_sio" || driver == "pl2303"; }
+bool purgesAtClose(std::string_view driver) { return driver == "cp210x"; }
+// The drivers with a tx_empty: the close waits for the chip's buffer too.
+bool asksTheChip(std::string_view driver) { return driver == "ftdi_sio" || driver == "cp210x"; }
+// The tty port's closing_wait.
+constexpr auto kClosingWait = std::chrono::seconds(30);
 
 }  // namespace
 
@@ -152,7 +164,13 @@ Handle SimUart::open(const std::string& name, int& error) {
   port.handle = nextHandle_++;
   port.eventMask = 0;
   port.settingsAtOpen = port.settings;
-  port.lines = Lines{true, true};
+  port.rateZeroAtOpen = port.rateZero;
+  port.maySend = false;
+  // At rate 0 the tty leaves both lines as they are: low after a close.
+  port.lines = port.rateZero ? Lines{} : Lines{true, true};
+  if (port.profile.kind == Profile::Kind::UsbAdapter && resetsAtOpen(port.profile.identity.driver)) {
+    port.line.emptyDevice(SimClock::now());
+  }
   return port.handle;
 }
 
@@ -167,12 +185,49 @@ bool SimUart::close(Handle h) {
   port->line.clear(now);
   changed_.notify_all();
   changed_.wait(lock, [port] { return port->inFlight == 0; });
+  if (port->profile.kind == Profile::Kind::UsbAdapter) {
+    closeAdapter(*port, lock);
+  } else {
+    port->settings = port->settingsAtOpen;
+    retime(*port, SimClock::now());
+  }
   port->handle = kNoHandle;
   port->closing = false;
-  port->settings = port->settingsAtOpen;
-  retime(*port, SimClock::now());
   port->lines = Lines{};
   return true;
+}
+
+void SimUart::closeAdapter(Port& port, std::unique_lock<std::mutex>& lock) {
+  const std::string_view driver = port.profile.identity.driver;
+  const platform::AdapterStop stop =
+      port.maySend ? platform::adapterStopFor(port.profile.identity) : platform::AdapterStop{};
+  if (stop.reopenAtRateZero) {
+    // The tty's rate goes to 0 and both lines down; the chip keeps its rate.
+    port.rateZero = true;
+    port.lines = Lines{};
+    const std::uint32_t chipRate = port.settings.baudRate;
+    port.settings = port.settingsAtOpen;
+    port.settings.baudRate = chipRate;
+  } else {
+    port.settings = port.settingsAtOpen;
+    port.rateZero = port.rateZeroAtOpen;
+  }
+  retime(port, SimClock::now());
+  if (!stop.cutDrain) {
+    const SimTime limit = SimClock::now() + kClosingWait;
+    for (;;) {
+      port.line.advance(SimClock::now());
+      const SimTime drained = port.line.drainedAt(asksTheChip(driver));
+      if (drained <= SimClock::now() || SimClock::now() >= limit) break;
+      changed_.wait_until(lock, std::min(drained, limit));
+    }
+  }
+  const SimTime now = SimClock::now();
+  port.line.killTransfer(now);
+  if (purgesAtClose(driver)) port.line.emptyDevice(now);
+  // The open once more: its reset empties the chip.
+  if (stop.reopenAtRateZero && resetsAtOpen(driver)) port.line.emptyDevice(now);
+  port.maySend = false;
 }
 
 bool SimUart::getSettings(Handle h, PortSettings& out) {
@@ -180,6 +235,7 @@ bool SimUart::getSettings(Handle h, PortSettings& out) {
   Port* port = usable(h, "getSettings");
   if (port == nullptr) return false;
   out = port->settings;
+  if (port->rateZero) out.baudRate = 0;
   return true;
 }
 
@@ -194,8 +250,21 @@ bool SimUart::setSettings(Handle h, const PortSettings& settings) {
   }
   Port* port = usable(h, "setSettings", framing);
   if (port == nullptr) return false;
-  if (settings.baudRate == 0 || settings.byteSize < 5 || settings.byteSize > 8) return fail(EINVAL);
+  // A rate of 0 only as the rate a port at 0 has already, as the Linux
+  // layer takes it.
+  const bool keepsRateZero = settings.baudRate == 0 && port->rateZero;
+  if ((settings.baudRate == 0 && !keepsRateZero) || settings.byteSize < 5 || settings.byteSize > 8) {
+    return fail(EINVAL);
+  }
+  const std::uint32_t chipRate = port->settings.baudRate;
   port->settings = settings;
+  if (keepsRateZero) {
+    port->settings.baudRate = chipRate;
+  } else if (port->rateZero) {
+    // A rate from 0 raises both lines, as the tty drivers do.
+    port->lines = Lines{true, true};
+    port->rateZero = false;
+  }
   retime(*port, SimClock::now());
   changed_.notify_all();
   return true;
@@ -239,6 +308,7 @@ bool SimUart::transmitChar(Handle h, std::uint8_t byte) {
   Port* port = usable(h, "transmitChar", hex);
   if (port == nullptr) return false;
   if (!port->line.putChar(SimClock::now(), byte)) return fail(EBUSY);
+  port->maySend = true;
   return true;
 }
 

@@ -22,6 +22,20 @@
 // rate factor; a frame lasts 1 start bit, the data bits, a parity bit if
 // any, and 1 or 2 stop bits. Opening raises DTR and RTS, closing drops them
 // and gives the port back the settings it had before the open, as a tty does.
+//
+// A USB adapter's port stands for the Linux layer and the adapter's driver
+// (Profile::identity) together, as the QEMU guest showed ftdi_sio to behave:
+// a purge leaves the transfer on the bus and the chip's buffer alone; a
+// close kills the transfer, waits (on the real clock, up to 30 s) until the
+// chip has sent its buffer where the driver can ask it (ftdi_sio, cp210x),
+// else only for the host side, and leaves the chip's buffer to go out; a
+// cp210x close and an ftdi_sio or pl2303 open empty the chip; with the rate
+// at 0 an open leaves DTR and RTS low, and a rate set from 0 raises both.
+// A close of a port that wrote since its open (or since a waitEvent saw
+// the output leave) does what the Linux layer does (adapter_stop.h): the
+// wait cut short, and for ftdi_sio and pl2303 the rate left at 0 and the
+// device opened once more. This is a model of that sequence, not the
+// layer's code, which only a real driver runs (the QEMU tier).
 // Safe to use from several threads; it must outlive every call made on it.
 
 #include <chrono>
@@ -89,7 +103,9 @@ class SimUart final : public platform::PortApi {
   bool close(platform::Handle h) override;
   bool getSettings(platform::Handle h, platform::PortSettings& out) override;
   // Refuses (EINVAL) a rate of 0 and data bits outside 5..8. A frame on the
-  // line keeps its timing; the next one has the new rate.
+  // line keeps its timing; the next one has the new rate. A port at rate 0
+  // (a USB adapter's close left it so) takes 0 as its rate unchanged, and
+  // raises DTR and RTS at a rate set from 0.
   bool setSettings(platform::Handle h, const platform::PortSettings& settings) override;
   bool escape(platform::Handle h, platform::LineFunction f) override;
   bool setEventMask(platform::Handle h, unsigned mask) override;
@@ -118,6 +134,11 @@ class SimUart final : public platform::PortApi {
                                     platform::StopBits::One};
     SimLine line;
     platform::PortSettings settingsAtOpen;
+    // The tty's rate is 0 (B0), though the chip keeps the rate it had;
+    // getSettings reports 0.
+    bool rateZero = false;
+    bool rateZeroAtOpen = false;
+    bool maySend = false;  // wrote since the open, or since a waitEvent saw the output leave
     double rateFactor = 1.0;
     platform::Handle handle = platform::kNoHandle;
     bool closing = false;
@@ -149,6 +170,9 @@ class SimUart final : public platform::PortApi {
   void note(std::string_view what, std::string_view name, std::string_view detail);
   // Retimes the line from the port's settings and rate factor.
   void retime(Port& port, SimTime now);
+  // A USB adapter's close after the calls have left; `lock` holds mutex_
+  // and is let go while the close waits for the output to drain.
+  void closeAdapter(Port& port, std::unique_lock<std::mutex>& lock);
 
   const bool logCalls_;
   mutable std::mutex mutex_;

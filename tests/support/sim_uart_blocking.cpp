@@ -79,6 +79,7 @@ bool SimUart::write(Handle h, const std::uint8_t* data, std::uint32_t count,
   BlockingCall call(*this, lock, *port, stop);
   SimLine& line = port->line;
   const std::uint32_t mark = port->profile.wakeBelow;
+  if (count != 0) port->maySend = true;
   std::uint32_t done = 0;
   for (;;) {
     if (call.ended()) return false;
@@ -104,6 +105,7 @@ bool SimUart::waitEvent(Handle h, unsigned& events, std::stop_token stop) {
   if (!call.waitUntil([&line](SimTime) { return line.txEmpty(); },
                       [&line] { return line.txEmptyAt(); }))
     return false;
+  port->maySend = false;
   events = platform::kEventTxEmpty;
   return true;
 }

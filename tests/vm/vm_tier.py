@@ -28,6 +28,7 @@ LOCK = "/run/lock/LCK..ttyS1"
 
 # The FTDI model's vendor requests as its trace gives them (0x40 << 8 | bRequest).
 FTDI_RESET, FTDI_MODEM_CONTROL, FTDI_SET_BAUD = 0x4000, 0x4001, 0x4003
+FTDI_GET_MODEM_STATUS = 0xc005
 
 guest = None
 
@@ -265,7 +266,8 @@ class Tier(unittest.TestCase):
              SEND_FTDI + "--single; " + SEND_FTDI + "--single" + restore, raised),
         ]
         for title, setup, script, first_lines in steps:
-            guest.run(setup)
+            # A Stop before may have left the device at rate 0.
+            guest.run("stty -F /dev/ttyUSB0 9600; " + setup)
             status, out, lines, _, _ = self.run_guest(script)
             observe(title, [l for l in lines if "usb_serial" in l] + ["status %d %s" % (status, out)])
             requests = ftdi_requests(lines)
@@ -289,6 +291,46 @@ class Tier(unittest.TestCase):
         self.assertEqual(self.wait_bytes(guest.ttyUSB0, mark, 4), bytes([0x5A] * 4))
         bauds = [int(m) for _, t in events(lines, "usb_serial_set_baud") for m in re.findall(r"baud rate (\d+)", t)]
         self.assertIn(9600, bauds, bauds)
+
+    def test_c_a_stopped_stream_resets_the_adapter_and_raises_no_line(self):
+        # As a user without CAP_SYS_ADMIN, who cannot shorten the close's
+        # wait by TIOCSSERIAL; the lines high all through the stream. su
+        # runs the shell in its own process, which becomes talmir-cli.
+        guest.run("grep -q ^talmir: /etc/passwd || echo 'talmir:x:1000:1000::/tmp:/bin/sh' >>/etc/passwd; "
+                  "chmod 1777 /run/lock; chmod 666 /dev/ttyUSB0")
+        for divisor in (1, 12, 384):
+            with self.subTest(divisor=divisor):
+                guest.run("stty -F /dev/ttyUSB0 9600")
+                status, out, lines, _, _ = self.run_guest(
+                    "su -s /bin/sh talmir -c \"id -u; %s; exec %s--divisor %d --stream --dtr on --rts on\" &\n"
+                    "sender=$!\nusleep 1500000\nport_tool lines /dev/ttyUSB0\nkill -INT $sender\n"
+                    "wait $sender; echo status $?" % (PORTS.strip(), SEND_FTDI, divisor))
+                self.assertIn("status 130", out)
+                self.assertNotEqual(out.split()[0], "0", out)  # not root
+                requests = ftdi_requests(lines)
+                # The line query just before SIGINT is the first request of
+                # the driver's get-modem-status (0xc005) since the open:
+                # everything after it comes from the Stop.
+                marker = requests.index((FTDI_GET_MODEM_STATUS, 0))
+                after = requests[marker + 1:]
+                observe("a stream at divisor %d stopped by SIGINT: the requests after the Stop" % divisor,
+                        ["0x%04x 0x%x" % r for r in after])
+                self.assertEqual(lines_after(requests[:marker])[-1], (1, 1), requests)
+                # The chip's reset (its purge) comes after the Stop ...
+                self.assertIn((FTDI_RESET, 0), after)
+                # ... and no modem-control request raises DTR or RTS.
+                raises = [(r, v) for r, v in after if r == FTDI_MODEM_CONTROL and
+                          ((v & 0x100 and v & 1) or (v & 0x200 and v & 2))]
+                self.assertEqual(raises, [], after)
+                self.assertEqual(lines_after(after, 1, 1)[-1], (0, 0), after)
+                # Left at rate 0, the device opens for the next run, which
+                # sets its rate; that raises both lines, as an open would.
+                status, out, lines, _, _ = self.run_guest(SEND_FTDI + "--divisor %d --series 8" % divisor)
+                self.assertEqual(status, 0, out)
+                requests = ftdi_requests(lines)
+                first_rate = requests.index(next(r for r in requests if r[0] == FTDI_SET_BAUD))
+                self.assertEqual(lines_after(requests[:first_rate]), [(0, 0)] * len(lines_after(requests[:first_rate])))
+                self.assertIn((1, 1), lines_after(requests[first_rate:]))
 
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 

@@ -2,8 +2,11 @@
 //   port_tool record DEVICE                   prints the driver's serial record
 //   port_tool record DEVICE field=value ...   sets those fields of it
 //   port_tool flush DEVICE                    discards its output (tcflush TCOFLUSH)
+//   port_tool lines DEVICE                    prints the modem lines (TIOCMGET)
 // so that a check can tell whether a program left the record as it found
-// it, leave it in an unusual state first, and see what a flush sends.
+// it, leave it in an unusual state first, and see what a flush sends; an
+// FTDI adapter's driver asks the chip for its lines, which marks a moment
+// in the trace.
 // Fields: flags, custom_divisor, close_delay, closing_wait (numbers, 0x for hex).
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -41,13 +44,19 @@ bool setField(serial_struct& s, const std::string& arg) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: port_tool record|flush DEVICE [field=value ...]\n");
+    std::fprintf(stderr, "usage: port_tool record|flush|lines DEVICE [field=value ...]\n");
     return 2;
   }
   const std::string action = argv[1];
   const int fd = ::open(argv[2], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(argv[2]);
   if (action == "flush") return ::tcflush(fd, TCOFLUSH) == 0 ? 0 : fail("tcflush");
+  if (action == "lines") {
+    int bits = 0;
+    if (::ioctl(fd, TIOCMGET, &bits) != 0) return fail("TIOCMGET");
+    std::printf("dtr=%d rts=%d\n", (bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0);
+    return 0;
+  }
   if (action != "record") return 2;
   serial_struct s{};
   if (::ioctl(fd, TIOCGSERIAL, &s) != 0) return fail("TIOCGSERIAL");
