@@ -6,7 +6,6 @@
 #include "generator/gen_state.h"
 #include "platform/realtime.h"
 #include "generator/stream_pacer.h"
-#include "generator/usb_pacer.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 
@@ -30,30 +29,6 @@ constexpr std::chrono::milliseconds kRefillWait{100};
 constexpr std::chrono::milliseconds kPortLookEvery{250};
 
 platform::Handle Port() { return serial::PortHandle.load(); }
-
-// An 8N1 frame: start bit, eight data bits, stop bit.
-constexpr double kBitsPerFrame = 10;
-
-// The chip behind a USB adapter whose rate and buffer are known, for the
-// paced stream; nothing for every other device, and for a rate at which the
-// pacer would keep the chip nearly full anyway.
-std::optional<UsbPacer::Chip> KnownChip(const platform::LineRate& line) {
-  if (line.made.kind != platform::MadeRate::Kind::Made || line.chipBuffer == 0) return std::nullopt;
-  const UsbPacer::Chip chip{line.made.baud / kBitsPerFrame, line.chipBuffer};
-  return UsbPacer::Fits(chip) ? std::optional(chip) : std::nullopt;
-}
-
-// While it lives, the worker keeps a queue that a new pattern replaces.
-class Replaceable {
- public:
-  Replaceable(WorkerGate& gate, int frames) : gate_(gate) { gate_.SetDeepFill(frames); }
-  ~Replaceable() { gate_.SetDeepFill(0); }
-  Replaceable(const Replaceable&) = delete;
-  Replaceable& operator=(const Replaceable&) = delete;
-
- private:
-  WorkerGate& gate_;
-};
 
 // The worker's last word on a run's progress, on every way out of it.
 class ProgressEnd {
@@ -179,11 +154,7 @@ bool TGenThread::SendStream(const Run& run) {
     if (outcome == Outcome::Over) return true;
 
     const bool deep = outcome == Outcome::Done && status.queueReported;
-    const std::optional<UsbPacer::Chip> chip = deep ? KnownChip(serial::OpenPortLine()) : std::nullopt;
-    const Next next = chip     ? StreamUsb(run.id, *chip, suspends)
-                      : deep   ? StreamDeep(run.id, settings, suspends)
-                               : StreamPaced(run.id, settings.baudRate, suspends);
-    switch (next) {
+    switch (deep ? StreamDeep(run.id, settings, suspends) : StreamPaced(run.id, settings.baudRate, suspends)) {
       case Next::Released: return false;
       case Next::Over: return true;
       case Next::Restart: break;
@@ -205,7 +176,11 @@ std::optional<TGenThread::Next> TGenThread::StreamEnds(Outcome outcome, std::uin
 TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, const platform::PortSettings& line,
                                         std::uint64_t suspends) {
   auto& api = platform::ports();
-  const Replaceable replaceable(*gate_, kDeepFill);
+  gate_->SetDeepFill(kDeepFill);
+  struct Shallow {
+    WorkerGate& gate;
+    ~Shallow() { gate.SetDeepFill(0); }
+  } const shallowAfter{*gate_};
 
   std::uint64_t refilled = gate_->RefillsAsked();
   while (gate_->Suspends() == suspends) {
@@ -232,42 +207,6 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, const platform::PortS
     if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
     const Clock::duration untilLow = LineTime(kDeepFill - kDeepLow, line);
     if (!gate_->Pause(Clock::now() + std::min<Clock::duration>(untilLow, kPortLookEvery))) return Next::Released;
-  }
-  return Next::Restart;
-}
-
-TGenThread::Next TGenThread::StreamUsb(std::uint64_t run, const UsbPacer::Chip& chip, std::uint64_t suspends) {
-  auto& api = platform::ports();
-  UsbPacer pacer(chip, Clock::now());
-  const Replaceable replaceable(*gate_, pacer.Depth());
-  std::uint64_t refilled = gate_->RefillsAsked();
-  while (gate_->Suspends() == suspends) {
-    const std::uint64_t asked = gate_->RefillsAsked();
-    const bool refill = asked != refilled;
-    refilled = asked;
-    // A new pattern: the host's queue is discarded, and the pacer is told
-    // how much went, by the driver's count on either side of the purge.
-    platform::PortStatus status;
-    platform::PortStatus before;
-    Outcome outcome = gate_->PortCall(run, [&](std::stop_token) {
-      if (!refill) return api.status(Port(), status);
-      return api.status(Port(), before) && api.purge(Port(), platform::kPurgeTxClear) && api.status(Port(), status);
-    });
-    if (outcome == Outcome::Done) {
-      if (refill) pacer.Purged(before.outQueue, status.outQueue);
-      const int due = std::min(pacer.FramesDue(Clock::now(), status.outQueue), static_cast<int>(kBufferSize));
-      if (due > 0) {
-        std::fill_n(Buffer.begin(), due, Pattern.load());
-        BytesWritten = 0;
-        outcome = gate_->PortCall(run, [&](std::stop_token stop) {
-          return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(due), BytesWritten, stop);
-        });
-        pacer.Written(static_cast<int>(BytesWritten));
-      }
-    }
-    if (refill) gate_->Refilled(asked);
-    if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
-    if (!gate_->Pause(std::min(pacer.NextLook(), Clock::now() + kPortLookEvery))) return Next::Released;
   }
   return Next::Restart;
 }

@@ -9,8 +9,7 @@
 // count at every top-up, so neither a busy machine nor a line a little faster
 // than nominal can run it dry; a new pattern replaces the queue at once (the
 // UART's FIFO, which no purge reaches, keeps the train going meanwhile), and
-// Stop purges it. On a USB adapter whose chip is known the worker keeps the
-// chip's own buffer, which no purge reaches either, shallow (UsbPacer). Where the driver counts nothing (a pseudo-terminal) a
+// Stop purges it. Where the driver counts nothing (a pseudo-terminal) a
 // purge could not take back what was written, so the stream is paced on the
 // clock a few frames ahead of the line (StreamPacer).
 
@@ -23,7 +22,6 @@
 #include <thread>
 
 #include "generator/series_progress.h"
-#include "generator/usb_pacer.h"
 #include "generator/worker_control.h"
 #include "generator/worker_gate.h"
 #include "platform/port_api.h"
@@ -93,8 +91,6 @@ class TGenThread final : public WorkerControl {
   // Until a Suspend (Restart), the end of the run or the release.
   // `line`: the port's settings, for the time its frames take.
   Next StreamDeep(std::uint64_t run, const platform::PortSettings& line, std::uint64_t suspends);
-  // On a USB adapter whose chip is known: its own buffer kept shallow (UsbPacer).
-  Next StreamUsb(std::uint64_t run, const UsbPacer::Chip& chip, std::uint64_t suspends);
   Next StreamPaced(std::uint64_t run, std::uint32_t baud, std::uint64_t suspends);
   // Has `event` of `run` run on the main thread. False once released.
   bool Hand(const std::function<void(std::uint64_t)>& event, std::uint64_t run);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/chip_buffer.h"
 #include "platform/rate_families.h"
 
 namespace talmir::platform {
@@ -36,7 +35,6 @@ bool setByLatch(const DeviceIdentity& device) { return uartBase(device) > 0; }
 LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor) {
   LineRate rate;
   rate.device = std::string(familyName(device));
-  rate.chipBuffer = chipTxBuffer(device);
   if (divisor == 0) return rate;
   const std::uint32_t latch = latchRefused ? 0 : exactLatch(WholeBase(device), divisor);
   if (latch != 0) {

@@ -36,9 +36,6 @@ struct LineRate {
   MadeRate made;       // Kind::Unknown when the device does not tell
   std::string device;  // the device's kind ("16550 UART"), empty when unknown
   bool exact = false;  // set by its own latch: the line carries 115200 / divisor
-  // A USB adapter's own buffer for output, beyond a purge (chip_buffer.h);
-  // 0 when none or not known.
-  std::uint32_t chipBuffer = 0;
 };
 
 // For `device` set to kDivisorBase / `divisor`: exact where its latch can be

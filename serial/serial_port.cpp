@@ -1,7 +1,5 @@
 #include "serial/serial_port.h"
 
-#include <mutex>
-
 #include "serial/port_probe.h"
 
 namespace talmir::serial {
@@ -16,24 +14,9 @@ platform::PortRefusal OpenRefusal{};
 
 namespace {
 std::string openName;
-
-// What the open port's line carries, for the worker.
-std::mutex lineMutex;
-platform::LineRate openLine;
-
-void KeepLine(platform::LineRate line) {
-  const std::lock_guard lock(lineMutex);
-  openLine = std::move(line);
-}
-
 }  // namespace
 
 const std::string& OpenPortName() { return openName; }
-
-platform::LineRate OpenPortLine() {
-  const std::lock_guard lock(lineMutex);
-  return openLine;
-}
 
 void EnumPorts(std::vector<std::string>& items, std::vector<RefusedPort>& refused) {
   // With no port open the list's probe tries every name, and looks at /proc
@@ -67,10 +50,7 @@ int SetDivisor(std::int32_t divisor) {
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.divisor = static_cast<std::uint32_t>(divisor);
   PortDCB.baudRate = platform::kDivisorBase / PortDCB.divisor;
-  KeepLine({});
-  if (!ports().setSettings(PortHandle, PortDCB)) return 0;
-  KeepLine(ports().lineRate(openName, PortDCB.divisor));
-  return 1;
+  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
 }
 
 void ClosePort() {
@@ -78,7 +58,6 @@ void ClosePort() {
   ports().close(PortHandle);
   PortHandle = kNoHandle;
   openName.clear();
-  KeepLine({});
 }
 
 void ResetPortState() {

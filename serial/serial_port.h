@@ -33,11 +33,6 @@ extern platform::PortRefusal OpenRefusal;
 // Main thread only.
 const std::string& OpenPortName();
 
-// What the open port's line carries at the rate SetDivisor last set on it
-// (PortApi::lineRate); unknown before that, after a failed SetDivisor and
-// with no port open. Any thread: the worker reads it for the stream.
-platform::LineRate OpenPortLine();
-
 // A port whose device exists but would not open, and why (an errno, and
 // who holds it where that is known).
 struct RefusedPort {

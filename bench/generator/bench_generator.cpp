@@ -1,7 +1,7 @@
 // Figures of the stream as a user meets it: started with its button, the
 // pattern changed by clicks on a cell, ended with Stop, on three lines (a
 // pseudo-terminal read like a serial line, a simulated 16550A UART, a
-// simulated USB adapter, one whose chip is not known and an FT232R), at 115200, 9600 and 300 baud, with the machine idle
+// simulated USB adapter), at 115200, 9600 and 300 baud, with the machine idle
 // and with two busy processes at normal priority, on lines at 0.97, 1.0 and
 // 1.03 times their nominal rate. Then the series, which must send exactly
 // their frames.
@@ -46,8 +46,7 @@ const Rate kRates[] = {
     {300, "00384", std::chrono::seconds(8)},
 };
 const double kFactors[] = {0.97, 1.0, 1.03};
-const BenchLine::Kind kLines[] = {BenchLine::Kind::Pty, BenchLine::Kind::Uart16550, BenchLine::Kind::Usb,
-                                  BenchLine::Kind::Ft232r};
+const BenchLine::Kind kLines[] = {BenchLine::Kind::Pty, BenchLine::Kind::Uart16550, BenchLine::Kind::Usb};
 
 constexpr int kClicks = 5;
 constexpr int kLoadProcesses = 2;
@@ -159,10 +158,8 @@ int main() {
       for (const bool loaded : {false, true}) {
         for (const double factor : kFactors) {
           line->SetFactor(factor);
-          // The headline rows: 10^6 frames on the UART under load, and on
-          // the paced FT232R idle and loaded.
-          const bool headline = rate.baud == 115200 && ((kind == BenchLine::Kind::Uart16550 && loaded) ||
-                                                        kind == BenchLine::Kind::Ft232r);
+          // The headline rows: 10^6 frames on the UART under load.
+          const bool headline = kind == BenchLine::Kind::Uart16550 && rate.baud == 115200 && loaded;
           const Clock::duration length =
               headline ? std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
                              (quick ? 100'000LL : 1'000'000LL) * 10'000'000'000LL / rate.baud + 100'000'000LL))
@@ -205,9 +202,7 @@ int main() {
       "wakes, floor%%: the worker's wake-ups per second, and what that many timed wake-ups cost\n"
       "busy: %d processes spinning at normal priority; factor: the line's rate over its nominal rate\n"
       "USB: the adapter's own 256-byte buffer is out of reach of a purge, so a click or a Stop\n"
-      "  cannot beat it; a pseudo-terminal cannot take back what reached its far end at all\n"
-      "FT232R: an adapter whose chip is known (128-byte buffer); the stream keeps that buffer\n"
-      "  shallow and fills it only to learn the line's rate\n",
+      "  cannot beat it; a pseudo-terminal cannot take back what reached its far end at all\n",
       kClicks, kLoadProcesses);
   return 0;
 }

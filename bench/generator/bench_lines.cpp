@@ -96,7 +96,6 @@ std::unique_ptr<BenchLine> BenchLine::Make(Kind kind) {
     case Kind::Pty: return std::make_unique<PtyLine>();
     case Kind::Uart16550: return std::make_unique<SimulatedLine>(testsupport::Profile::uart16550());
     case Kind::Usb: return std::make_unique<SimulatedLine>(testsupport::Profile::usbAdapter());
-    case Kind::Ft232r: return std::make_unique<SimulatedLine>(testsupport::Profile::ft232r());
   }
   return nullptr;
 }
@@ -106,7 +105,6 @@ const char* BenchLine::Name(Kind kind) {
     case Kind::Pty: return "pty";
     case Kind::Uart16550: return "16550A";
     case Kind::Usb: return "USB";
-    case Kind::Ft232r: return "FT232R";
   }
   return "?";
 }

@@ -2,8 +2,7 @@
 // The lines the benchmark streams onto, each behind the port name COM3 and
 // each keeping a record of the frames that started on it:
 // - a pseudo-terminal whose far end is read like a serial line (LineSimulator);
-// - the simulated 16550A UART and the simulated USB adapters (SimUart): one
-//   whose chip is not known, and an FT232R, whose chip the stream paces.
+// - the simulated 16550A UART and the simulated USB adapter (SimUart).
 // Making one installs its port layer; it stays installed while it lives.
 
 #include <chrono>
@@ -29,7 +28,7 @@ struct LineRecord {
 
 class BenchLine {
  public:
-  enum class Kind { Pty, Uart16550, Usb, Ft232r };
+  enum class Kind { Pty, Uart16550, Usb };
 
   virtual ~BenchLine() = default;
   // The line runs at the rate set times `factor` (a crystal or an adapter off

@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "tests/support/paced_usb_run.h"
+#include "bench/generator/paced_usb_run.h"
 
 namespace {
 
-using talmir::testsupport::PacedUsbRun;
-using talmir::testsupport::PacedUsbSpec;
+using talmir::bench::PacedUsbRun;
+using talmir::bench::PacedUsbSpec;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
@@ -55,7 +55,7 @@ int main() {
             spec.hiccupEvery = load.hiccupEvery;
             spec.hiccup = load.hiccup;
             spec.wakeCover = cover;
-            const PacedUsbRun run = talmir::testsupport::RunPacedUsb(spec);
+            const PacedUsbRun run = talmir::bench::RunPacedUsb(spec);
             std::vector<long> old;
             long learning = 0;
             for (const auto& click : run.clicks) {

@@ -9,11 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "tests/support/case_name.h"
 #include "generator/gen_state.h"
-#include "generator/usb_pacer.h"
 #include "platform/port_api.h"
 #include "tests/support/sim_uart.h"
 #include "tests/support/user_path.h"
@@ -91,49 +89,6 @@ TEST_F(SimulatedLine, CellClickReachesTheLineWithinTheFifo) {
   user.control->StopGenBtnClick();
 }
 
-class PacedUsb : public SimulatedLine, public ::testing::WithParamInterface<DriftCase> {
- protected:
-  PacedUsb() : SimulatedLine(Profile::ft232r()) {}
-};
-
-// On an adapter whose chip is known, the stream keeps the chip's buffer
-// shallow: a line off the rate the model gives must not drift it into a
-// gap, and a click meets only the shallow buffer once the pacer has learnt
-// the line (the deep queue would leave the chip's 128 frames and the
-// transfer on its way).
-TEST_P(PacedUsb, ClicksFollowSoonWithoutAGap) {
-  ASSERT_TRUE(sim.setRateFactor("COM3", GetParam().factor));
-  user.SetDivisor("00012");  // 9600: the pacer keeps 22 frames
-  const int depth = generator::UsbPacer::DepthFor({960 * GetParam().factor, 128});
-  user.control->ContGenBtnClick();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::vector<long> old;
-  std::size_t gaps = sim.take("COM3").idle.size();
-  for (int click = 0; click < 5; ++click) {
-    const std::uint8_t before = generator::Pattern.load();
-    user.ClickBit0();
-    const Clock::time_point handled = Clock::now();
-    std::this_thread::sleep_for(milliseconds(400));
-    const testsupport::Record record = sim.take("COM3");
-    gaps += record.idle.size();
-    old.push_back(FramesFrom(record, handled, before));
-    // A click during a probe meets what no purge reaches, no more.
-    EXPECT_LE(old.back(), 128 + 64) << "click " << click;
-  }
-  user.control->StopGenBtnClick();
-  AwaitQuiet();
-  std::sort(old.begin(), old.end());
-  EXPECT_LE(old[old.size() / 2], depth + generator::UsbPacer::kDriftAllowance);
-  // The one idle stretch is the one after Stop, which no frame has ended.
-  EXPECT_EQ(gaps + sim.take("COM3").idle.size(), 0u);
-  EXPECT_TRUE(user.window.errors.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PacedUsb,
-                         ::testing::Values(DriftCase{"LineThreePercentFast", 1.03},
-                                           DriftCase{"LineThreePercentSlow", 0.97}),
-                         CaseName());
-
 TEST_F(SimulatedLine, SeriesHandsOverOnlyOnceItsLastFrameHasLeft) {
   user.SetDivisor("00012");  // 9600: 100 frames take 104 ms
   user.window.series = "100";
@@ -204,8 +159,7 @@ TEST_P(Unplugged, SlowStreamEndsSoonAfter) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unplugged,
                          ::testing::Values(LineCase{"Uart16550", Profile::uart16550()},
-                                           LineCase{"UsbAdapter", Profile::usbAdapter()},
-                                           LineCase{"PacedFt232r", Profile::ft232r()}),
+                                           LineCase{"UsbAdapter", Profile::usbAdapter()}),
                          CaseName());
 
 }  // namespace

@@ -31,16 +31,6 @@ Profile Profile::usbAdapter(std::uint32_t deviceBuffer, SimClock::duration laten
   return p;
 }
 
-Profile Profile::ft232r() {
-  Profile p = usbAdapter(128);
-  p.description = "simulated FT232R USB UART";
-  p.identity.driver = "ftdi_sio";
-  p.identity.vendor = 0x0403;
-  p.identity.product = 0x6001;
-  p.identity.release = 0x0600;
-  return p;
-}
-
 bool Profile::workable() const {
   return queueSize > 0 && hardwareSize > 0 && batch > 0 && batch <= hardwareSize &&
          wakeBelow > 0 && latency >= SimClock::duration::zero() && rateFactor > 0 &&

@@ -37,8 +37,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_identity.h"
-
 namespace talmir::testsupport {
 
 using SimClock = std::chrono::steady_clock;
@@ -57,15 +55,9 @@ struct Profile {
   std::uint32_t wakeBelow = 256;
   double rateFactor = 1.0;           // the line runs at the set rate times this
   std::string description;           // what describe() returns
-  // What the device says it is, for lineRate(); empty: a device no rate
-  // model knows.
-  platform::DeviceIdentity identity;
 
   static Profile uart16550();
   static Profile usbAdapter(std::uint32_t deviceBuffer = 256, SimClock::duration latency = {});
-  // A USB adapter that names its chip: an FT232R, with that chip's
-  // 128-byte buffer.
-  static Profile ft232r();
   // False for numbers the model cannot run: an empty stage, a batch larger
   // than the hardware queue, a wake-up mark of 0, a rate factor not above 0.
   bool workable() const;

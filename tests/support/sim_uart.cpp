@@ -260,10 +260,4 @@ std::string SimUart::describe(const std::string& name) {
   return it == ports_.end() || it->second.unplugged ? std::string() : it->second.profile.description;
 }
 
-platform::LineRate SimUart::lineRate(const std::string& name, std::uint32_t divisor) {
-  std::lock_guard lock(mutex_);
-  auto it = ports_.find(name);
-  return it == ports_.end() ? platform::LineRate{} : platform::lineRateOf(it->second.profile.identity, false, divisor);
-}
-
 }  // namespace talmir::testsupport

@@ -107,8 +107,6 @@ class SimUart final : public platform::PortApi {
   bool transmitChar(platform::Handle h, std::uint8_t byte) override;
   bool status(platform::Handle h, platform::PortStatus& out) override;
   std::string describe(const std::string& name) override;
-  // From the profile's identity: unknown for a profile that names no device.
-  platform::LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
 
  private:
   struct Port {

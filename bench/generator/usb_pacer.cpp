@@ -1,9 +1,9 @@
-#include "generator/usb_pacer.h"
+#include "bench/generator/usb_pacer.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace talmir::generator {
+namespace talmir::bench {
 namespace {
 
 using Seconds = std::chrono::duration<double>;
@@ -122,4 +122,4 @@ void UsbPacer::Purged(std::uint32_t before, std::uint32_t after) {
   if (before > after) handed_ -= before - after;
 }
 
-}  // namespace talmir::generator
+}  // namespace talmir::bench

@@ -1,6 +1,9 @@
 #pragma once
-// When the continuous stream writes, and how much, on a USB serial adapter
-// whose chip is known: its rate (rate_model.h) and its own transmit buffer.
+// A way to pace the continuous stream on a USB serial adapter whose chip is
+// known (its rate, rate_model.h, and its own transmit buffer), measured by
+// the depth benchmark (usb_depth.cpp) and not used by the worker: on model
+// time it holds the stream unbroken, but through the worker on this machine
+// late wake-ups ran the shallow buffer dry (see usb_depth.cpp).
 //
 // The chip's buffer is beyond the reach of a purge, so a new pattern waits
 // behind whatever it holds; kept full (the deep stream) that is the whole
@@ -25,7 +28,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace talmir::generator {
+namespace talmir::bench {
 
 class UsbPacer {
  public:
@@ -105,4 +108,4 @@ class UsbPacer {
   Clock::time_point nextLook_;
 };
 
-}  // namespace talmir::generator
+}  // namespace talmir::bench

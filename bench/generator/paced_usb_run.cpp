@@ -1,16 +1,17 @@
-#include "tests/support/paced_usb_run.h"
+#include "bench/generator/paced_usb_run.h"
 
 #include <algorithm>
 #include <array>
 #include <random>
 
-#include "generator/usb_pacer.h"
+#include "bench/generator/usb_pacer.h"
 #include "tests/support/sim_line.h"
 
-namespace talmir::testsupport {
+namespace talmir::bench {
+
+using namespace testsupport;
 
 PacedUsbRun RunPacedUsb(const PacedUsbSpec& spec) {
-  using generator::UsbPacer;
   std::mt19937_64 random(spec.baud ^ static_cast<std::uint64_t>(spec.factor * 1000));
   std::uniform_int_distribution<std::int64_t> jitter(0, spec.jitter.count());
   std::uniform_int_distribution<std::int64_t> clickGap(spec.clickEvery / 2, spec.clickEvery * 3 / 2);
@@ -82,4 +83,4 @@ PacedUsbRun RunPacedUsb(const PacedUsbSpec& spec) {
   return run;
 }
 
-}  // namespace talmir::testsupport
+}  // namespace talmir::bench

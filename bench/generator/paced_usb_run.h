@@ -3,13 +3,13 @@
 // time: no thread, no clock, so a million frames at 300 baud take seconds.
 // The worker's wake-ups come late as `lateness` says, and a click (a purge,
 // then the new pattern) comes every so many frames. For the pacer's tests
-// and the depth benchmark.
+// the depth benchmark.
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
-namespace talmir::testsupport {
+namespace talmir::bench {
 
 struct PacedUsbSpec {
   std::uint32_t baud = 115200;     // nominal; the pacer takes it for the chip's rate
@@ -41,4 +41,4 @@ struct PacedUsbRun {
 
 PacedUsbRun RunPacedUsb(const PacedUsbSpec& spec);
 
-}  // namespace talmir::testsupport
+}  // namespace talmir::bench
