@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Builds Talmir and prints the figures: what each family of serial device
 # puts on the line against the read-out, the generator on a paced
-# pseudo-terminal, the machine's cost of a timed wake-up, what probing the
-# ports costs, then the window's start-up time and memory.
+# pseudo-terminal, the simulated 16550A and the simulated USB adapter (Stop
+# and clicks), what a shallow USB adapter buffer would trade on model time,
+# the machine's cost of a timed wake-up, what probing the ports costs, then
+# the window's start-up phases, time and memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
-build_default bench_rates talmir_bench_generator talmir_bench_wake_floor talmir_bench_probe
+build_default bench_rates talmir_bench_generator talmir_bench_usb_depth talmir_bench_wake_floor talmir_bench_probe
 build/default/bench/rates/bench_rates
 echo
 # The benchmark maps its own pseudo-terminal; an empty map keeps every real
 # device out of reach.
 TALMIR_PORTS= build/default/bench/generator/talmir_bench_generator
+echo
+build/default/bench/generator/talmir_bench_usb_depth
 echo
 build/default/bench/generator/talmir_bench_wake_floor
 echo
