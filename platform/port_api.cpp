@@ -2,7 +2,6 @@
 
 #include "platform/port_api.h"
 #include "platform/port_map.h"
-#include "platform/linux/posix_ports.h"
 
 namespace talmir::platform {
 namespace {
