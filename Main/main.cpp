@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <exception>
+#include <future>
 
 #include "Main/close_signals.h"
 #include "Main/error_box.h"
@@ -12,6 +13,7 @@
 #include "Main/main_form.h"
 #include "Main/program.h"
 #include "Main/resource_image.h"
+#include "Main/startup_ports.h"
 #include "Main/startup_probe.h"
 #include "Main/translation.h"
 #include "serial/serial_port.h"
@@ -20,9 +22,14 @@ int main(int argc, char* argv[]) {
   // The libraries are loaded and the static objects made.
   MarkStartup("loaded");
   FontWarmUp fontWarmUp;
+  // Beside the display's connection too, and waited for as the font reader
+  // is, before anything may fork.
+  std::future<StartupPorts> ports = std::async(std::launch::async, LookAtPorts);
   QApplication app(argc, argv);
   fontWarmUp.wait();
   MarkStartup("application");
+  ports.wait();
+  MarkStartup("probe");
   try {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/talmir.png"), "png"))));
     // The desktop entry and its metadata are named by this id.
@@ -34,7 +41,7 @@ int main(int argc, char* argv[]) {
     // while the window it reports to still exists.
     Program program(MainForm);
     MarkStartup("program");
-    MainForm.attach(program);
+    MainForm.attach(program, ports.get());
     WatchStartup(MainForm);
     MainForm.show();
     MarkStartup("show");

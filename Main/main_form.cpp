@@ -50,10 +50,10 @@ void TMainForm::post(std::function<void()> call) {
       this, [this, call = std::move(call)] { Deliver(call); }, Qt::QueuedConnection);
 }
 
-void TMainForm::attach(Program& program) {
+void TMainForm::attach(Program& program, StartupPorts ports) {
   program_ = &program;
-  // Before the start-up probe, so that no device that comes after it is missed.
-  portWatch_ = std::make_unique<PortWatch>(talmir::platform::watchPortDevices(talmir::platform::PortMap::fromEnvironment()));
+  portWatch_ = std::make_unique<PortWatch>(std::move(ports.watch));
+  startupListing_ = std::move(ports.listing);
   MarkStartup("watch");
   SetupConnections();
   ui_->SeriesProgress->setSource(program.progress());
@@ -65,9 +65,7 @@ void TMainForm::FormCreate() {
   program_->pattern().ShowPattern();
   program_->divisor().BaudEditChange();
   MarkStartup("editors");
-  const talmir::serial::PortListing ports = talmir::serial::ListPorts();
-  MarkStartup("probe");
-  FillPortList(ports);
+  FillPortList(std::exchange(startupListing_, {}));
   MarkStartup("ports");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Main/form_windows.h"
+#include "Main/startup_ports.h"
 #include "serial/port_listing.h"
 
 namespace Ui {
@@ -38,8 +39,9 @@ class TMainForm final : public QWidget {
   // escaping it is shown as any handler's is. Safe from any thread.
   void post(std::function<void()> call);
   // Binds every control's event to its handler in `program`, then runs
-  // FormCreate. `program` must outlive the bindings' use: until the close.
-  void attach(Program& program);
+  // FormCreate, which lists `ports` (looked at now unless the caller did it
+  // already). `program` must outlive the bindings' use: until the close.
+  void attach(Program& program, StartupPorts ports = LookAtPorts());
 
   // The controls, for the tests and the start-up probe.
   const Ui::MainForm& controls() const { return *ui_; }
@@ -73,6 +75,8 @@ class TMainForm final : public QWidget {
   // The devices that would not open at the last probe, with why.
   std::vector<talmir::serial::UnavailablePort> unavailablePorts_;
   std::unique_ptr<PortWatch> portWatch_;
+  // The start-up's look at the ports, until FormCreate lists it.
+  talmir::serial::PortListing startupListing_;
   // A close request came while a box showed.
   bool closeAfterBox_ = false;
 };
