@@ -11,16 +11,16 @@ namespace talmir::bench {
 
 using namespace testsupport;
 
-PacedUsbRun RunPacedUsb(const PacedUsbSpec& spec) {
-  std::mt19937_64 random(spec.baud ^ static_cast<std::uint64_t>(spec.factor * 1000));
-  std::uniform_int_distribution<std::int64_t> jitter(0, spec.jitter.count());
-  std::uniform_int_distribution<std::int64_t> clickGap(spec.clickEvery / 2, spec.clickEvery * 3 / 2);
-  const double framesPerSecond = spec.baud / 10.0;
-  const std::chrono::duration<double> frameTime(1.0 / (framesPerSecond * spec.factor));
+PacedUsbRun RunPacedUsb(const PacedUsbRow& row) {
+  std::mt19937_64 random(row.baud ^ static_cast<std::uint64_t>(row.factor * 1000));
+  std::uniform_int_distribution<std::int64_t> jitter(0, row.jitter.count());
+  std::uniform_int_distribution<std::int64_t> clickGap(row.clickEvery / 2, row.clickEvery * 3 / 2);
+  const double framesPerSecond = row.baud / 10.0;
+  const std::chrono::duration<double> frameTime(1.0 / (framesPerSecond * row.factor));
   const SimTime start{};
-  SimLine line(Profile::usbAdapter(spec.buffer), start, frameTime);
-  UsbPacer pacer(UsbPacer::Chip{framesPerSecond, spec.buffer},
-                 start, std::chrono::duration_cast<SimClock::duration>(spec.wakeCover));
+  SimLine line(Profile::usbAdapter(row.buffer), start, frameTime);
+  UsbPacer pacer(UsbPacer::Chip{framesPerSecond, row.buffer},
+                 start, std::chrono::duration_cast<SimClock::duration>(row.wakeCover));
   const auto framesLater = [&](std::int64_t frames) {
     return std::chrono::duration_cast<SimClock::duration>(frameTime * static_cast<double>(frames));
   };
@@ -53,10 +53,10 @@ PacedUsbRun RunPacedUsb(const PacedUsbSpec& spec) {
   SimTime t = start;
   SimTime nextClick = start + framesLater(clickGap(random));
   long looks = 0;
-  while (run.frames < spec.frames) {
+  while (run.frames < row.frames) {
     ++looks;
     SimClock::duration late = std::chrono::microseconds(jitter(random));
-    if (spec.hiccupEvery > 0 && looks % spec.hiccupEvery == 0) late += spec.hiccup;
+    if (row.hiccupEvery > 0 && looks % row.hiccupEvery == 0) late += row.hiccup;
     const SimTime look = std::max(pacer.NextLook(), t) + late;
     if (nextClick < look) {
       // The click reaches the worker at once: it purges, then writes anew.

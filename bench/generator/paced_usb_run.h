@@ -11,7 +11,7 @@
 
 namespace talmir::bench {
 
-struct PacedUsbSpec {
+struct PacedUsbRow {
   std::uint32_t baud = 115200;     // nominal; the pacer takes it for the chip's rate
   double factor = 1.0;             // the line runs at baud x factor
   std::uint32_t buffer = 256;      // the adapter's own buffer
@@ -39,6 +39,6 @@ struct PacedUsbRun {
   double wakesPerSecond = 0;
 };
 
-PacedUsbRun RunPacedUsb(const PacedUsbSpec& spec);
+PacedUsbRun RunPacedUsb(const PacedUsbRow& row);
 
 }  // namespace talmir::bench

@@ -19,7 +19,7 @@
 namespace {
 
 using talmir::bench::PacedUsbRun;
-using talmir::bench::PacedUsbSpec;
+using talmir::bench::PacedUsbRow;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
@@ -46,16 +46,16 @@ int main() {
       for (const milliseconds cover : {milliseconds(1), milliseconds(4), milliseconds(10)}) {
         for (const Load& load : kLoads) {
           for (const double factor : {0.97, 1.0, 1.03}) {
-            PacedUsbSpec spec;
-            spec.baud = baud;
-            spec.factor = factor;
-            spec.buffer = buffer;
-            spec.frames = 1'000'000;
-            spec.jitter = load.jitter;
-            spec.hiccupEvery = load.hiccupEvery;
-            spec.hiccup = load.hiccup;
-            spec.wakeCover = cover;
-            const PacedUsbRun run = talmir::bench::RunPacedUsb(spec);
+            PacedUsbRow row;
+            row.baud = baud;
+            row.factor = factor;
+            row.buffer = buffer;
+            row.frames = 1'000'000;
+            row.jitter = load.jitter;
+            row.hiccupEvery = load.hiccupEvery;
+            row.hiccup = load.hiccup;
+            row.wakeCover = cover;
+            const PacedUsbRun run = talmir::bench::RunPacedUsb(row);
             std::vector<long> old;
             long learning = 0;
             for (const auto& click : run.clicks) {

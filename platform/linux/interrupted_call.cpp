@@ -57,8 +57,8 @@ bool runInterrupted(const std::function<void()>& call, std::chrono::microseconds
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(period);
     const timespec every{static_cast<time_t>(secs.count()),
                          static_cast<long>(std::chrono::nanoseconds(period - secs).count())};
-    const itimerspec spec{every, every};
-    ::timer_settime(timer, 0, &spec, nullptr);
+    const itimerspec schedule{every, every};
+    ::timer_settime(timer, 0, &schedule, nullptr);
   }
   call();
   // A signal already sent is delivered, to the handler that does nothing,

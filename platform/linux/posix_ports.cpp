@@ -47,6 +47,16 @@ void wake(int abortFd) {
   [[maybe_unused]] const ssize_t n = ::write(abortFd, &one, sizeof one);
 }
 
+// Opens a device whose path was checked. The checked path has no link in
+// it: one put there since is not followed.
+int openChecked(const std::string& device) {
+  int fd = -1;
+  do {
+    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 class PosixPorts::Call {
@@ -160,11 +170,7 @@ PortRefusal PosixPorts::openDevice(const std::string& path, Entry& e, const Open
   if (PortRefusal why = e.lock.acquire(lockDir_, device); why.error != 0) return why;
   if (beforeOpen_) beforeOpen_();
 
-  int fd = -1;
-  do {
-    // The checked path has no link in it: one put there since is not followed.
-    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openChecked(device);
   const int openError = fd < 0 ? errno : 0;
   {
     std::lock_guard lock(mutex_);
@@ -319,10 +325,7 @@ void PosixPorts::release(Entry& e, bool ending) {
 }
 
 void PosixPorts::resetChip(const std::string& device) {
-  int fd = -1;
-  do {
-    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openChecked(device);
   // Refused (the device went, another program took it): nothing to reset.
   if (fd < 0) return;
   // The chip is empty now; its transfers are gone with the first close.
