@@ -3,13 +3,13 @@
 #include <QBitmap>
 #include <QString>
 
-#include "Main/resource_image.h"
+#include "Main/plain_pbm.h"
 
 GlyphList::GlyphList() {
   for (int i = 0; i < count; ++i) {
     // A set bit of the stored image is a line pixel: it becomes opaque black,
     // every other pixel lets the ground show through.
-    const QBitmap lines = QBitmap::fromImage(ReadResourceImage(QStringLiteral(":/glyphs/glyph%1.pbm").arg(i), "pbm"));
+    const QBitmap lines = QBitmap::fromImage(ReadResourcePbm(QStringLiteral(":/glyphs/glyph%1.pbm").arg(i)));
     QPixmap glyph(size, size);
     glyph.fill(Qt::black);
     glyph.setMask(lines);

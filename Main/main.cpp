@@ -12,10 +12,11 @@
 #include "Main/font_warm_up.h"
 #include "Main/main_form.h"
 #include "Main/program.h"
-#include "Main/resource_image.h"
 #include "Main/startup_ports.h"
 #include "Main/startup_probe.h"
 #include "Main/translation.h"
+#include "Main/window_face.h"
+#include "Main/window_icon.h"
 #include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
@@ -31,11 +32,17 @@ int main(int argc, char* argv[]) {
   ports.wait();
   MarkStartup("probe");
   try {
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadResourceImage(QStringLiteral(":/talmir.png"), "png"))));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(WindowIcon())));
     // The desktop entry and its metadata are named by this id.
     QApplication::setDesktopFileName(QStringLiteral(TALMIR_APP_ID));
     const Translation translation(ChosenLanguage());
     MarkStartup("translation");
+    // The window's face is the application's as well: the toolkit's line
+    // edits lay out their first text in the application's font before they
+    // take the window's, which would load a second face for nothing; and the
+    // boxes and tips of the window look as the window does.
+    QApplication::setFont(WindowFace());
+    MarkStartup("face");
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.

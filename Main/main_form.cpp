@@ -20,7 +20,7 @@ namespace gen = talmir::generator;
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()) {
   // Before the controls, so that they are measured and laid out in the
-  // window's face alone: no other face is loaded for them at start-up.
+  // window's face (the program makes it the application's too, see main).
   SetupFace();
   ui_->setupUi(this);
   MarkStartup("controls");

@@ -1,8 +1,6 @@
 // How the window looks and which handler each control's event reaches.
 
 #include <QButtonGroup>
-#include <QFont>
-#include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
 #include <string>
@@ -10,22 +8,12 @@
 #include "Main/main_form.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
+#include "Main/window_face.h"
 #include "ui_main_form.h"
 
 namespace {
 
 constexpr QColor kNavy(0x00, 0x00, 0x80);
-
-// Laid out for a narrow sans face 11 pixels high, in which the read-out fits
-// its fixed width; without that face, the plain one a pixel smaller fits too.
-QFont WindowFace() {
-  QFont face(QStringLiteral("DejaVu Sans Condensed"));
-  face.setPixelSize(11);
-  if (QFontInfo(face).family() == face.family()) return face;
-  face.setFamily(QStringLiteral("DejaVu Sans"));
-  face.setPixelSize(10);
-  return face;
-}
 
 void paintTextNavy(QWidget* widget) {
   QPalette palette = widget->palette();

@@ -5,10 +5,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/linux/text_file.h"
 
 namespace talmir::platform {
 namespace {
@@ -81,24 +82,21 @@ std::map<dev_t, pid_t> devicesOpenedElsewhere(const std::string& procDir) {
 }
 
 std::string processName(pid_t pid, const std::string& procDir) {
-  std::ifstream in(procDir + "/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
+  return std::string(firstLineOf(readTextFile(procDir + "/" + std::to_string(pid) + "/comm")));
 }
 
 pid_t flockHolder(dev_t dev, ino_t ino, const std::string& procLocks) {
   // "1: FLOCK  ADVISORY  WRITE 1234 00:05:6 0 EOF": the file as major:minor
   // of its file system, in hex, and its inode. A lock waiting for another
   // ("1: -> FLOCK ...") holds nothing.
-  std::ifstream in(procLocks);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, file;
+  const std::string locks = readTextFile(procLocks);
+  for (std::string_view line : linesOf(locks)) {
+    const std::vector<std::string_view> fields = wordsOf(line);
+    if (fields.size() < 6 || fields[1] != "FLOCK") continue;
     long pid = 0;
-    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
-    if (!(fields >> mode >> access >> pid >> file)) continue;
+    const std::string_view pidText = fields[4];
+    if (std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid).ec != std::errc{}) continue;
+    const std::string file(fields[5]);
     unsigned major = 0, minor = 0;
     unsigned long inode = 0;
     if (std::sscanf(file.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;

@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <tuple>
+
+#include "platform/linux/text_file.h"
 
 namespace fs = std::filesystem;
 
 namespace talmir::platform {
 
 std::string sysfsAttribute(const std::string& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
+  std::string line(firstLineOf(readTextFile(file)));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return line;
 }
@@ -24,9 +22,9 @@ namespace {
 std::string firstLine(const fs::path& file) { return sysfsAttribute(file.string()); }
 
 std::set<std::string> consoleDevices(const fs::path& root) {
-  std::istringstream words(firstLine(root / "console" / "active"));
+  const std::string active = firstLine(root / "console" / "active");
   std::set<std::string> names;
-  for (std::string w; words >> w;) names.insert(w);
+  for (std::string_view word : wordsOf(active)) names.emplace(word);
   return names;
 }
 

@@ -372,6 +372,22 @@ TEST(HolderNamed, FlockHolderOfAKnownDeviceWithoutAnOpen) {
   EXPECT_EQ(env.ports().deviceOpens(), opens);
 }
 
+// The holder of a flock read from a list in /proc/locks' format: a lock that
+// waits for another (the "->" line) and a POSIX lock on the same file hold
+// no flock; a line cut short is passed over.
+TEST(HolderNamed, FlockHolderIsTheLockThatHoldsTheFile) {
+  TempDir dir("claims");
+  const std::string locks = (dir.path() / "locks").string();
+  std::ofstream(locks) << "1: POSIX  ADVISORY  WRITE 11 00:19:77 0 EOF\n"
+                          "2: FLOCK  ADVISORY  WRITE 22\n"
+                          "2: -> FLOCK  ADVISORY  WRITE 33 00:19:77 0 EOF\n"
+                          "3: FLOCK  ADVISORY  WRITE 44 00:19:78 0 EOF\n"
+                          "4: FLOCK  ADVISORY  WRITE 55 00:19:77 0 EOF\n";
+  EXPECT_EQ(flockHolder(makedev(0, 0x19), 77, locks), 55);
+  EXPECT_EQ(flockHolder(makedev(0, 0x19), 79, locks), 0);
+  EXPECT_EQ(flockHolder(makedev(0, 0x19), 77, (dir.path() / "none").string()), 0);
+}
+
 // Terminals that take what is written as the user's screen would.
 struct DeviceNumberCase {
   const char* name;
