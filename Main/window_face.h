@@ -5,5 +5,6 @@
 
 // A narrow sans face 11 pixels high, in which the window is laid out and the
 // read-out fits its fixed width; without that face, the plain one a pixel
-// smaller, which fits too. Needs the application.
+// smaller, which fits too; drawn without OpenType shaping where the text
+// needs none. Needs the application.
 QFont WindowFace();
