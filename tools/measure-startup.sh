@@ -3,7 +3,10 @@
 # memory, of talmir, of a bare Qt window of the same size and of a window
 # with the same kinds of control as talmir's and nothing of the program
 # behind them, over N runs each on one virtual X display.
-#   tools/measure-startup.sh [N]   (default 20)
+#   tools/measure-startup.sh [N] [OTHER...]   (N: default 20)
+# OTHER: further builds of the program (another checkout's build/default/
+# Main/talmir, say, to hold a change against what came before), timed in the
+# same alternation and named by their paths.
 # Prints the median and the worst of each, talmir's ratio to the bare window
 # (targets: at most 1.15 times the bare window, at most 28 MB peak), and the
 # median of each phase of the start-up of each (see Main/startup_probe.h).
@@ -12,6 +15,7 @@ cd "$(dirname "$0")/.."
 source tools/common.sh
 build=build/default
 runs=${1:-20}
+others=("${@:2}")
 
 build_default talmir talmir_bench_bare_window talmir_bench_controls_window
 hold_pty
@@ -20,15 +24,17 @@ trap 'release_pty; rm -rf "$out"' EXIT
 
 # Each program prints "shown_ms=<ms> maxrss_kb=<kB>" and its phases when its
 # window is first painted, then quits (see Main/startup_probe.h). Runs
-# alternate, so that all three meet the same machine load.
+# alternate, so that all of them meet the same machine load; the figures of
+# the n-th program go to the file n.
 TALMIR_PORTS="COM1=$pts" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
   bash -c '
     out=$1 runs=$2; shift 2
     for prog in "$@"; do TALMIR_PROBE_T0=0 "$prog" >/dev/null; done  # warm the caches
     for _ in $(seq "$runs"); do
-      for prog in "$@"; do TALMIR_PROBE_T0=$(date +%s%N) "$prog" >>"$out/$(basename "$prog")"; done
+      n=0
+      for prog in "$@"; do n=$((n + 1)); TALMIR_PROBE_T0=$(date +%s%N) "$prog" >>"$out/$n"; done
     done' _ "$out" "$runs" "$build/bench/window/talmir_bench_bare_window" \
-  "$build/bench/window/talmir_bench_controls_window" "$build/Main/talmir"
+  "$build/bench/window/talmir_bench_controls_window" "$build/Main/talmir" "${others[@]}"
 
 summary() {  # file name -> "median worst peakMB"
   grep '^shown_ms=' "$1" | sed 's/[a-z_]*=//g' | sort -n | awk '
@@ -46,14 +52,17 @@ phases() {  # file name -> " name=median ..." in the order of the phases
   done
 }
 
-declare -A medians
-for entry in bare:talmir_bench_bare_window controls:talmir_bench_controls_window talmir:talmir; do
-  label=${entry%%:*} file=$out/${entry#*:}
-  read -r med worst mb < <(summary "$file")
-  medians[$label]=$med
-  printf '%-8s runs=%d shown_median_ms=%s shown_worst_ms=%s peak_rss_mb=%s\n' "$label" "$runs" "$med" "$worst" "$mb"
+labels=(bare controls talmir "${others[@]}")
+medians=()
+for n in "${!labels[@]}"; do
+  read -r med worst mb < <(summary "$out/$((n + 1))")
+  medians+=("$med")
+  printf '%-8s runs=%d shown_median_ms=%s shown_worst_ms=%s peak_rss_mb=%s\n' "${labels[n]}" "$runs" "$med" "$worst" "$mb"
 done
-awk -v b="${medians[bare]}" -v m="${medians[talmir]}" 'BEGIN { printf "ratio talmir/bare (median) = %.2f\n", m / b }'
-for entry in bare:talmir_bench_bare_window controls:talmir_bench_controls_window talmir:talmir; do
-  printf '%-8s phases_median_ms%s\n' "${entry%%:*}" "$(phases "$out/${entry#*:}")"
+for n in "${!labels[@]}"; do
+  ((n >= 2)) || continue
+  awk -v b="${medians[0]}" -v m="${medians[n]}" -v l="${labels[n]}" 'BEGIN { printf "ratio %s / bare (median) = %.2f\n", l, m / b }'
+done
+for n in "${!labels[@]}"; do
+  printf '%-8s phases_median_ms%s\n' "${labels[n]}" "$(phases "$out/$((n + 1))")"
 done
