@@ -25,14 +25,17 @@ trap 'release_pty; rm -rf "$out"' EXIT
 # Each program prints "shown_ms=<ms> maxrss_kb=<kB>" and its phases when its
 # window is first painted, then quits (see Main/startup_probe.h). Runs
 # alternate, so that all of them meet the same machine load; the figures of
-# the n-th program go to the file n.
+# the n-th program go to the file n. Each starts 0.3 s after the one before
+# it ended, as a user's start meets a settled desktop: started at once, the
+# bare window's application took 43 ms here instead of 21, the machine and
+# the display server still busy with the end of the last program.
 TALMIR_PORTS="COM1=$pts" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
   bash -c '
     out=$1 runs=$2; shift 2
     for prog in "$@"; do TALMIR_PROBE_T0=0 "$prog" >/dev/null; done  # warm the caches
     for _ in $(seq "$runs"); do
       n=0
-      for prog in "$@"; do n=$((n + 1)); TALMIR_PROBE_T0=$(date +%s%N) "$prog" >>"$out/$n"; done
+      for prog in "$@"; do n=$((n + 1)); sleep 0.3; TALMIR_PROBE_T0=$(date +%s%N) "$prog" >>"$out/$n"; done
     done' _ "$out" "$runs" "$build/bench/window/talmir_bench_bare_window" \
   "$build/bench/window/talmir_bench_controls_window" "$build/Main/talmir" "${others[@]}"
 
