@@ -39,14 +39,15 @@ TALMIR_PORTS="COM1=$pts" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x
     done' _ "$out" "$runs" "$build/bench/window/talmir_bench_bare_window" \
   "$build/bench/window/talmir_bench_controls_window" "$build/Main/talmir" "${others[@]}"
 
-summary() {  # file name -> "median worst peakMB"
-  grep '^shown_ms=' "$1" | sed 's/[a-z_]*=//g' | sort -n | awk '
-    { t[NR] = $1; if ($2 > m) m = $2 }
-    END { med = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-          printf "%.1f %.1f %.1f\n", med, t[NR], m / 1024 }'
-}
 median() {  # numbers, one a line -> their median
   sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+field() {  # file name, field of the "shown_ms=" lines -> its values, one a line
+  grep '^shown_ms=' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"
+}
+summary() {  # file name -> "median worst peakMB"
+  printf '%s %s %s\n' "$(field "$1" shown_ms | median)" "$(field "$1" shown_ms | sort -n | tail -1)" \
+    "$(field "$1" maxrss_kb | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
 }
 phases() {  # file name -> " name=median ..." in the order of the phases
   local name

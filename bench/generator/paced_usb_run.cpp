@@ -78,7 +78,6 @@ PacedUsbRun RunPacedUsb(const PacedUsbRow& row) {
     if (looks % 4096 == 0) count(line.take(t));
   }
   count(line.take(t));
-  run.rate = pacer.Rate();
   run.wakesPerSecond = static_cast<double>(looks) / std::chrono::duration<double>(t - start).count();
   return run;
 }

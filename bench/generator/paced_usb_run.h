@@ -1,9 +1,8 @@
 #pragma once
 // A stream paced by UsbPacer onto a simulated USB adapter (SimLine), on model
 // time: no thread, no clock, so a million frames at 300 baud take seconds.
-// The worker's wake-ups come late as `lateness` says, and a click (a purge,
-// then the new pattern) comes every so many frames. For the pacer's tests
-// the depth benchmark.
+// The worker's wake-ups come late as the row's jitter and hiccups say, and a click (a purge,
+// then the new pattern) comes every so many frames. For the depth benchmark.
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +21,7 @@ struct PacedUsbRow {
   std::chrono::microseconds jitter{100};
   int hiccupEvery = 0;
   std::chrono::microseconds hiccup{0};
-  std::chrono::nanoseconds wakeCover{4'000'000};  // the pacer's
+  std::chrono::nanoseconds wakeCover{4'000'000};  // what the frames the pacer keeps last
 };
 
 struct PacedUsbClick {
@@ -35,7 +34,6 @@ struct PacedUsbRun {
   long gaps = 0;          // idle stretches between frames
   std::vector<PacedUsbClick> clicks;
   int depth = 0;          // the level the pacer keeps between probes
-  double rate = 0;        // the rate it learnt, frames per second
   double wakesPerSecond = 0;
 };
 

@@ -23,26 +23,19 @@ UsbPacer::Clock::duration Later(double seconds) {
   return std::chrono::duration_cast<UsbPacer::Clock::duration>(Seconds(std::max(seconds, 0.0)));
 }
 
+// The frames of one write at `rate` frames a second.
+int ChunkFor(double rate) {
+  return static_cast<int>(std::clamp<double>(std::round(rate * kChunkTime.count()), 1, kMaxChunk));
+}
+
 }  // namespace
-
-int UsbPacer::DepthFor(const Chip& chip, Clock::duration wakeCover) {
-  const double rate = chip.framesPerSecond;
-  const int chunk = static_cast<int>(std::clamp<double>(std::round(rate * kChunkTime.count()), 1, kMaxChunk));
-  const auto wake = static_cast<int>(std::ceil(rate * Seconds(wakeCover).count()));
-  return wake + chunk + kDriftAllowance;
-}
-
-bool UsbPacer::Fits(const Chip& chip) {
-  return chip.framesPerSecond > 0 && chip.transfer > 0 &&
-         static_cast<std::int64_t>(DepthFor(chip)) + kDriftAllowance < chip.buffer;
-}
 
 UsbPacer::UsbPacer(const Chip& chip, Clock::time_point now, Clock::duration wakeCover)
     : chip_(chip),
       rate_(chip.framesPerSecond),
       rateError_(kRateError * chip.framesPerSecond),
-      chunk_(static_cast<int>(std::clamp<double>(std::round(rate_ * kChunkTime.count()), 1, kMaxChunk))),
-      depth_(DepthFor(chip, wakeCover)),
+      chunk_(ChunkFor(rate_)),
+      depth_(static_cast<int>(std::ceil(rate_ * Seconds(wakeCover).count())) + chunk_ + kDriftAllowance),
       lookedAt_(now),
       nextLook_(now) {}
 

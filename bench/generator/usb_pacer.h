@@ -40,24 +40,16 @@ class UsbPacer {
     std::uint32_t transfer = 64;  // bytes per bulk transfer
   };
 
-  // Frames kept in the chip for a late wake-up of the worker, as time.
-  static constexpr std::chrono::milliseconds kWakeCover{4};
   // How far the worked-out level may be off before the pacer probes again.
   static constexpr int kDriftAllowance = 16;
   // How far the line may be off the rate its model gives before the first
   // two probes tell it better.
   static constexpr double kRateError = 0.035;
 
-  // The level kept in the chip between probes: the wake-up cover, a
-  // chunk, the drift allowance.
-  static int DepthFor(const Chip& chip, Clock::duration wakeCover = kWakeCover);
-  // Whether that level, and its drift allowance again, are short of the
-  // chip's buffer: else the pacer gains little over a full buffer.
-  static bool Fits(const Chip& chip);
-
   // A stream on `chip` starting at `now`, its buffer's level not known.
-  // `wakeCover`: the time the frames kept for a late wake-up last.
-  UsbPacer(const Chip& chip, Clock::time_point now, Clock::duration wakeCover = kWakeCover);
+  // `wakeCover`: the time the frames kept for a late wake-up of the worker
+  // last.
+  UsbPacer(const Chip& chip, Clock::time_point now, Clock::duration wakeCover);
 
   // The frames to write at `now`, given the driver's count `outQueue`.
   int FramesDue(Clock::time_point now, std::uint32_t outQueue);
@@ -69,13 +61,12 @@ class UsbPacer {
   // When to look again.
   Clock::time_point NextLook() const { return nextLook_; }
 
-  // The level the pacer keeps the chip at between probes.
+  // The level the pacer keeps the chip at between probes: the wake-up
+  // cover, a chunk, the drift allowance.
   int Depth() const { return depth_; }
   // Filling the chip to learn its level, or the chip still above the depth
   // kept, on its way back down after a probe (a click then meets more).
   bool Learning(Clock::time_point now) const;
-  // The line's rate as learnt so far, frames per second.
-  double Rate() const { return rate_; }
 
  private:
   struct Anchor {
@@ -104,7 +95,6 @@ class UsbPacer {
   Clock::time_point lookedAt_;
   std::uint32_t lookedQueue_ = 0;
   std::int64_t lookedTaken_ = 0;
-  Clock::time_point probeArmed_;
   Clock::time_point nextLook_;
 };
 
