@@ -64,31 +64,37 @@ class PosixPorts final : public PortApi {
   PosixPorts& operator=(const PosixPorts&) = delete;
 
   using PortApi::open;
-  using PortApi::write;
   Handle open(const std::string& name, int& error) override;
   Handle open(const std::string& name, PortRefusal& why) override;
   bool close(Handle h) override;
-  bool getSettings(Handle h, PortSettings& out) override;
-  // On a port the worker uses, only while the worker is held (port_api.h).
-  bool setSettings(Handle h, const PortSettings& settings) override;
+  // The calls that return at once.
   bool escape(Handle h, LineFunction f) override;
   bool setEventMask(Handle h, unsigned mask) override;
-  bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
+  // The calls that block, polling the port with the eventfd.
+  bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
+  using PortApi::write;
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
              std::atomic<std::uint32_t>& written, std::stop_token stop) override;
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
-  bool transmitChar(Handle h, std::uint8_t byte) override;
-  bool status(Handle h, PortStatus& out) override;
-  LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+  bool present(Handle h) override;
+  int failure(Handle h) override;
   std::string describe(const std::string& name) override;
   // The device behind `name` in the map.
   std::string devicePath(const std::string& name) const override;
   // Main thread, like open: the map it brings up to date is open's.
   std::vector<int> probe(const std::vector<std::string>& names) override;
   std::vector<PortRefusal> probeReasons(const std::vector<std::string>& names) override;
-  bool present(Handle h) override;
-  int failure(Handle h) override;
+
+  // Settings and rates (posix_ports_settings.cpp).
+  bool getSettings(Handle h, PortSettings& out) override;
+  // On a port the worker uses, only while the worker is held (port_api.h).
+  bool setSettings(Handle h, const PortSettings& settings) override;
+  LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+
+  // The output still waiting (posix_ports_output.cpp).
+  bool transmitChar(Handle h, std::uint8_t byte) override;
+  bool status(Handle h, PortStatus& out) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
