@@ -14,11 +14,9 @@
 namespace talmir::platform {
 namespace {
 
-// A waiting call wakes on the eventfd; these bounds only matter when
-// another call of the same port has consumed that wake-up, and for the
-// transmitter, which can only be polled.
+// A waiting call wakes on the eventfd; this bound only matters when
+// another call of the same port has consumed that wake-up.
 constexpr std::chrono::nanoseconds kRecheck = std::chrono::milliseconds(20);
-constexpr std::chrono::nanoseconds kTxEmptyPoll = std::chrono::milliseconds(2);
 
 // Unix98 pseudo-terminal slaves have majors 136..143.
 bool isPtySlave(dev_t rdev) { return major(rdev) >= 136 && major(rdev) <= 143; }

@@ -145,6 +145,8 @@ class PosixPorts final : public PortApi {
   };
   using Table = PortTable<Entry>;
   using Call = Table::Call;
+  // How often a wait looks at a transmitter, which can only be polled.
+  static constexpr std::chrono::nanoseconds kTxEmptyPoll = std::chrono::milliseconds(2);
 
   // A refusal for a missing path names it: the user mapped the path.
   bool pathsNamed() const;

@@ -11,7 +11,6 @@ namespace {
 
 // The longest a close waits for the frames in a UART's FIFO.
 constexpr std::chrono::nanoseconds kFifoWaitLimit = std::chrono::milliseconds(50);
-constexpr std::chrono::nanoseconds kTxEmptyPoll = std::chrono::milliseconds(2);
 
 }  // namespace
 
