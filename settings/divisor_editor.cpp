@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "generator/gen_state.h"
 #include "generator/messages.h"
@@ -18,9 +19,8 @@ namespace {
 using generator::StrToInt;
 using generator::StrToIntDef;
 
-using generator::kMaxDivisor;
 constexpr const char* kLowestText = "00001";
-const std::string kHighestText = std::to_string(kMaxDivisor);
+const std::string kHighestText = std::to_string(platform::kDivisorMax);
 
 }  // namespace
 
@@ -30,7 +30,7 @@ DivisorEditor::DivisorEditor(DivisorWindow& window, generator::GenerationControl
 
 std::optional<std::int32_t> DivisorEditor::Divisor() const {
   const std::optional<std::int32_t> value = StrToInt(window_.divisorText());
-  if (!value || *value < 1 || *value > kMaxDivisor) return std::nullopt;
+  if (!value || *value < 1 || std::cmp_greater(*value, platform::kDivisorMax)) return std::nullopt;
   return value;
 }
 
@@ -42,7 +42,7 @@ void DivisorEditor::BaudEditChange() {
   // A field that does not take the lower bound is left alone: nothing below
   // may read a text that is no divisor.
   if (!value) return;
-  if (*value > kMaxDivisor) window_.setDivisorText(kHighestText);
+  if (std::cmp_greater(*value, platform::kDivisorMax)) window_.setDivisorText(kHighestText);
 
   const int pulses = PulseCount(generator::Pattern.load());
   const std::optional<std::int32_t> divisor = Divisor();
