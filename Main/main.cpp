@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.
-    Program program(MainForm);
+    Program program(MainForm.windows(), MainForm.poster());
     MarkStartup("program");
     MainForm.attach(program, ports.get());
     WatchStartup(MainForm);
