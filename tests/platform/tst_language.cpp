@@ -26,50 +26,43 @@ TEST_P(Choice, IsTheRulesOwn) { EXPECT_EQ(LanguageOf(GetParam().inputs), GetPara
 constexpr Language kEn = Language::English;
 constexpr Language kRu = Language::Russian;
 
-INSTANTIATE_TEST_SUITE_P(
-    Locale, Choice,
-    ::testing::Values(
-        LanguageCase{"en_GB", {.lang = "en_GB.UTF-8"}, kEn},
-        LanguageCase{"en_US", {.lang = "en_US.UTF-8"}, kEn},
-        LanguageCase{"ru_RU", {.lang = "ru_RU.UTF-8"}, kRu},
-        LanguageCase{"C", {.lang = "C"}, kRu},
-        LanguageCase{"POSIX", {.lang = "POSIX"}, kRu},
-        LanguageCase{"C_UTF8", {.lang = "C.UTF-8"}, kRu},
-        LanguageCase{"NoLocaleSet", {}, kRu},
-        LanguageCase{"NeitherLanguage", {.lang = "de_DE.UTF-8"}, kRu},
-        LanguageCase{"LanguageListPrefersEnglish", {.language = "de:en", .lang = "de_DE.UTF-8"}, kEn},
-        LanguageCase{"LanguageListEnglishFirst", {.language = "en:ru", .lang = "de_DE.UTF-8"}, kEn},
-        LanguageCase{"LanguageListPrefersRussian", {.language = "ru:en", .lang = "en_GB.UTF-8"}, kRu},
-        LanguageCase{"LanguageListUnderC", {.language = "en", .lang = "C"}, kRu},
-        LanguageCase{"LanguageListUnderLcAllC", {.language = "en", .lcAll = "C"}, kRu},
-        LanguageCase{"LcAllCOverEnglish", {.lcAll = "C", .lang = "en_GB.UTF-8"}, kRu},
-        LanguageCase{"LcAllEnglishOverRussian", {.lcAll = "en_GB.UTF-8", .lang = "ru_RU.UTF-8"}, kEn},
-        LanguageCase{"LcMessagesEnglish", {.lcMessages = "en_GB.UTF-8", .lang = "ru_RU.UTF-8"}, kEn},
-        LanguageCase{"LcMessagesEnUs", {.lcMessages = "en_US.UTF-8", .lang = "ru_RU.UTF-8"}, kEn}),
-    CaseName());
+const LanguageCase kCases[] = {
+    // The locale of messages and LANGUAGE, as gettext reads them.
+    {"en_GB", {.lang = "en_GB.UTF-8"}, kEn},
+    {"en_US", {.lang = "en_US.UTF-8"}, kEn},
+    {"ru_RU", {.lang = "ru_RU.UTF-8"}, kRu},
+    {"C", {.lang = "C"}, kRu},
+    {"POSIX", {.lang = "POSIX"}, kRu},
+    {"C_UTF8", {.lang = "C.UTF-8"}, kRu},
+    {"NoLocaleSet", {}, kRu},
+    {"NeitherLanguage", {.lang = "de_DE.UTF-8"}, kRu},
+    {"LanguageListPrefersEnglish", {.language = "de:en", .lang = "de_DE.UTF-8"}, kEn},
+    {"LanguageListEnglishFirst", {.language = "en:ru", .lang = "de_DE.UTF-8"}, kEn},
+    {"LanguageListPrefersRussian", {.language = "ru:en", .lang = "en_GB.UTF-8"}, kRu},
+    {"LanguageListUnderC", {.language = "en", .lang = "C"}, kRu},
+    {"LanguageListUnderLcAllC", {.language = "en", .lcAll = "C"}, kRu},
+    {"LcAllCOverEnglish", {.lcAll = "C", .lang = "en_GB.UTF-8"}, kRu},
+    {"LcAllEnglishOverRussian", {.lcAll = "en_GB.UTF-8", .lang = "ru_RU.UTF-8"}, kEn},
+    {"LcMessagesEnglish", {.lcMessages = "en_GB.UTF-8", .lang = "ru_RU.UTF-8"}, kEn},
+    {"LcMessagesEnUs", {.lcMessages = "en_US.UTF-8", .lang = "ru_RU.UTF-8"}, kEn},
+    // TALMIR_LANG first, whatever the system says.
+    {"OverrideEnOverRussian", {.talmirLang = "en", .lang = "ru_RU.UTF-8"}, kEn},
+    {"OverrideEnOverC", {.talmirLang = "en", .lang = "C"}, kEn},
+    {"OverrideEnOverLcAllC", {.talmirLang = "en", .lcAll = "C"}, kEn},
+    {"OverrideRuOverEnglish", {.talmirLang = "ru", .lang = "en_GB.UTF-8"}, kRu},
+    {"OverrideUnknownIgnored", {.talmirLang = "de", .lang = "en_GB.UTF-8"}, kEn},
+    {"OverrideEmptyIgnored", {.talmirLang = "", .lang = "en_GB.UTF-8"}, kEn},
+    {"OverrideEnOverWindowsRussian", {.talmirLang = "en", .uiLanguage = "ru"}, kEn},
+    {"OverrideRuOverWindowsEnglish", {.talmirLang = "ru", .uiLanguage = "en"}, kRu},
+    // Windows gives the user's interface language; the locale variables are
+    // no Windows user's choice, and the toolkit ignores them there too.
+    {"WindowsEnglish", {.uiLanguage = "en"}, kEn},
+    {"WindowsRussian", {.uiLanguage = "ru"}, kRu},
+    {"WindowsNeitherLanguage", {.uiLanguage = "de"}, kRu},
+    {"WindowsOverTheLocale", {.lang = "ru_RU.UTF-8", .uiLanguage = "en"}, kEn},
+};
 
-INSTANTIATE_TEST_SUITE_P(
-    Override, Choice,
-    ::testing::Values(
-        LanguageCase{"EnOverRussian", {.talmirLang = "en", .lang = "ru_RU.UTF-8"}, kEn},
-        LanguageCase{"EnOverC", {.talmirLang = "en", .lang = "C"}, kEn},
-        LanguageCase{"EnOverLcAllC", {.talmirLang = "en", .lcAll = "C"}, kEn},
-        LanguageCase{"RuOverEnglish", {.talmirLang = "ru", .lang = "en_GB.UTF-8"}, kRu},
-        LanguageCase{"UnknownIgnored", {.talmirLang = "de", .lang = "en_GB.UTF-8"}, kEn},
-        LanguageCase{"EmptyIgnored", {.talmirLang = "", .lang = "en_GB.UTF-8"}, kEn},
-        LanguageCase{"EnOverWindowsRussian", {.talmirLang = "en", .uiLanguage = "ru"}, kEn},
-        LanguageCase{"RuOverWindowsEnglish", {.talmirLang = "ru", .uiLanguage = "en"}, kRu}),
-    CaseName());
-
-// Windows gives the user's interface language; the locale variables are no
-// Windows user's choice, and the toolkit ignores them there too.
-INSTANTIATE_TEST_SUITE_P(
-    Windows, Choice,
-    ::testing::Values(LanguageCase{"English", {.uiLanguage = "en"}, kEn},
-                      LanguageCase{"Russian", {.uiLanguage = "ru"}, kRu},
-                      LanguageCase{"NeitherLanguage", {.uiLanguage = "de"}, kRu},
-                      LanguageCase{"OverTheLocale", {.lang = "ru_RU.UTF-8", .uiLanguage = "en"}, kEn}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Choice, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace
 }  // namespace talmir::platform
