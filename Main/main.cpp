@@ -17,7 +17,6 @@
 #include "Main/translation.h"
 #include "Main/window_face.h"
 #include "Main/window_icon.h"
-#include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
   // The libraries are loaded and the static objects made.
@@ -46,7 +45,7 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.
-    Program program(MainForm);
+    Program program(MainForm.windows(), MainForm.poster());
     MarkStartup("program");
     MainForm.attach(program, ports.get());
     WatchStartup(MainForm);
@@ -58,7 +57,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&closeSignals, &CloseSignals::closeRequested, &MainForm, &QWidget::close);
     const int status = QApplication::exec();
     // A port still open after a single frame gets its settings back.
-    talmir::serial::ClosePort();
+    program.generation().CloseLeftOpen();
     return status;
   } catch (const std::exception& error) {
     ShowExceptionBox(nullptr, QString::fromLocal8Bit(error.what()));

@@ -11,6 +11,7 @@
 #include "cli/values.h"
 #include "generator/gen_state.h"
 #include "generator/stream_pacer.h"
+#include "platform/line_rate.h"
 
 namespace talmir::cli {
 namespace {
@@ -97,7 +98,7 @@ struct FrameTexts {
   void Add(CLI::App& command) {
     CLI::Option* divisorOption = Bounded(
         command.add_option("-d,--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor"), 1,
-        generator::kMaxDivisor)->type_name("N");
+        static_cast<int>(platform::kDivisorMax))->type_name("N");
     command.add_option("-b,--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
         ->type_name("BAUD")
         ->check(Rule(ReadBaud))

@@ -7,14 +7,6 @@
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
-    <message>
-        <source> Гц / </source>
-        <translation> Hz / </translation>
-    </message>
-    <message>
-        <source> мс</source>
-        <translation> ms</translation>
-    </message>
 </context>
 <context>
     <name>LineNote</name>
