@@ -160,6 +160,11 @@ class OwnRates {
     auto [it, fresh] = asked_.try_emplace(made.baud, static_cast<std::uint32_t>(rate));
     if (!fresh && std::fabs(made.baud - static_cast<double>(rate)) < std::fabs(made.baud - it->second))
       it->second = static_cast<std::uint32_t>(rate);
+    // A rate found from afar is asked for as the integer nearest to it too.
+    const double nearest = std::round(made.baud);
+    if (fresh && nearest != static_cast<double>(rate) && nearest <= UINT32_MAX &&
+        line_.atOwnRate(static_cast<std::uint32_t>(nearest)).baud == made.baud)
+      it->second = static_cast<std::uint32_t>(nearest);
     return true;
   }
   const std::unordered_map<double, std::uint32_t>& asked() const { return asked_; }
