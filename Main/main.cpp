@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <cstdio>
 #include <exception>
 #include <future>
 
 #include "Main/close_signals.h"
+#include "Main/display_check.h"
 #include "Main/error_box.h"
 #include "Main/font_warm_up.h"
 #include "Main/main_form.h"
+#include "Main/no_display.h"
 #include "Main/program.h"
 #include "Main/startup_ports.h"
 #include "Main/startup_probe.h"
@@ -20,6 +23,11 @@
 #include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
+  // Before any thread, port or file: with no display the program only says so.
+  if (!DisplayWithinReach(argc, argv)) {
+    std::fputs(NoDisplayAdvice(ChosenLanguage() == Language::English).c_str(), stderr);
+    return 1;
+  }
   // The libraries are loaded and the static objects made.
   MarkStartup("loaded");
   FontWarmUp fontWarmUp;
