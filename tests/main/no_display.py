@@ -17,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-TALMIR, DISPLAY_CHECK, XVFB, LSAN_SUPPRESSIONS = sys.argv[1:5]
+TALMIR, DISPLAY_CHECK, XVFB, LSAN_SUPPRESSIONS = map(os.path.abspath, sys.argv[1:5])
 IN_OPEN = 0x20
 
 # What each language's two lines must hold: there is no display, and both
