@@ -11,7 +11,7 @@
 #include "cli/language.h"
 
 int main(int argc, char* argv[]) {
-  if (DisplayWithinReach(argc, argv)) return 0;
+  if (DisplayCheck(argc, argv).withinReach()) return 0;
   using talmir::cli::Language;
   const Language language = talmir::cli::ChosenLanguage(talmir::cli::LanguageVariables::FromEnvironment());
   std::fputs(NoDisplayAdvice(language == Language::English).c_str(), stderr);

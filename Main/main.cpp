@@ -24,7 +24,8 @@
 
 int main(int argc, char* argv[]) {
   // Before any thread, port or file: with no display the program only says so.
-  if (!DisplayWithinReach(argc, argv)) {
+  DisplayCheck display(argc, argv);
+  if (!display.withinReach()) {
     std::fputs(NoDisplayAdvice(ChosenLanguage() == Language::English).c_str(), stderr);
     return 1;
   }
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
   // is, before anything may fork.
   std::future<StartupPorts> ports = std::async(std::launch::async, LookAtPorts);
   QApplication app(argc, argv);
+  display.release();
   fontWarmUp.wait();
   MarkStartup("application");
   ports.wait();

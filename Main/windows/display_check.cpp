@@ -2,4 +2,8 @@
 
 // A Windows session always has its desktop, and the toolkit opens the window
 // on it.
-bool DisplayWithinReach(int, char*[]) { return true; }
+DisplayCheck::DisplayCheck(int, char*[]) : withinReach_(true) {}
+
+DisplayCheck::~DisplayCheck() = default;
+
+void DisplayCheck::release() {}
