@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <cstdio>
 #include <exception>
 #include <future>
 
 #include "Main/close_signals.h"
+#include "Main/display_check.h"
 #include "Main/error_box.h"
 #include "Main/font_warm_up.h"
 #include "Main/main_form.h"
+#include "Main/no_display.h"
 #include "Main/program.h"
 #include "Main/startup_ports.h"
 #include "Main/startup_probe.h"
@@ -19,6 +22,12 @@
 #include "Main/window_icon.h"
 
 int main(int argc, char* argv[]) {
+  // Before any thread, port or file: with no display the program only says so.
+  DisplayCheck display(argc, argv);
+  if (!display.withinReach()) {
+    std::fputs(NoDisplayAdvice(ChosenLanguage() == Language::English).c_str(), stderr);
+    return 1;
+  }
   // The libraries are loaded and the static objects made.
   MarkStartup("loaded");
   FontWarmUp fontWarmUp;
@@ -26,6 +35,7 @@ int main(int argc, char* argv[]) {
   // is, before anything may fork.
   std::future<StartupPorts> ports = std::async(std::launch::async, LookAtPorts);
   QApplication app(argc, argv);
+  display.release();
   fontWarmUp.wait();
   MarkStartup("application");
   ports.wait();
