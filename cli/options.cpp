@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/break_options.h"
 #include "cli/target_options.h"
 #include "solver/chip_catalogue.h"
 #include "cli/values.h"
@@ -184,13 +185,20 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   CLI::App* modes = send->add_option_group("Mode", "What to send");
   modes->add_flag("--single")->description("Send one frame")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   CLI::Option* series =
-      Bounded(modes->add_option("--series", sending.series, "Send a series of N frames, 1 to 9999"), 1,
+      Bounded(modes->add_option("--series", sending.series, "Send a series of N frames (with --break: N breaks), 1 to 9999"), 1,
               generator::kMaxSeries)
           ->type_name("N");
   CLI::Option* stream = modes->add_flag("--stream")
                             ->description("Send an unbroken stream until a signal, or --seconds")
                             ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-  modes->require_option(1);
+  // A train of breaks is --break with --series; any other two are one too many.
+  modes->require_option(1, 2);
+  CLI::Option* single = modes->get_option("--single");
+  single->excludes(series)->excludes(stream);
+  series->excludes(stream);
+  BreakTexts breaks;
+  CLI::Option* hold = breaks.Add(*modes, *send, series);
+  hold->excludes(single)->excludes(stream);
   send->add_option("--seconds", secondsText, "End the stream after S seconds (0.5, 10)")
       ->type_name("S")
       ->check(Rule(ReadSeconds))
@@ -198,7 +206,11 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   send->add_flag("-q,--quiet", sending.quiet, "Show no progress");
   TargetTexts sendTarget;
   CLI::Option* sendFreq = sendTarget.Add(*send, false);
-  for (const char* frame : {"--divisor", "--baud", "--pattern", "--bits"}) sendFreq->excludes(frame);
+  for (const char* frame : {"--divisor", "--baud", "--pattern", "--bits"}) {
+    sendFreq->excludes(frame);
+    hold->excludes(send->get_option(frame));
+  }
+  hold->excludes(sendFreq);
   send->footer(kSendFooter);
 
   CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
@@ -265,6 +277,10 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   }
   sending.pattern = sendFrame.Pattern(sending.pattern);
   if (sendFreq->count() == 1) sending.target = sendTarget.Target();
+  if (hold->count() == 1) {
+    sending.breakLength = breaks.Length();
+    sending.gap = breaks.Gap();
+  }
   sending.dtr = Value(ReadOnOff, dtrText);
   sending.rts = Value(ReadOnOff, rtsText);
   return {sending, kExitSent};
