@@ -24,6 +24,12 @@ int RunReadout(const ReadoutCommand& command, std::ostream& out);
 // the progress line on `err`.
 int RunSend(const SendCommand& command, std::ostream& err, bool progress);
 
+// RunSend for a command of breaks: each held for its length by the steady
+// clock, the gap between them idle, until the train is over, the port fails
+// ("Port does not send a break", kExitPortStopped) or a stop signal ends the
+// break in force at once. The line is idle when the port closes.
+int RunSendBreak(const SendCommand& command, std::ostream& err);
+
 // RunSend for a command that asks for a frequency: the best setting the
 // port takes today (115200 / divisor; the solver's ranking), told on `err`
 // before the port opens. A frequency none reaches within the tolerance is

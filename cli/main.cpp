@@ -14,6 +14,7 @@ namespace {
 int Run(const talmir::cli::Command& command) {
   using namespace talmir::cli;
   if (const auto* send = std::get_if<SendCommand>(&command)) {
+    if (send->breakLength) return RunSendBreak(*send, std::cerr);
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     return send->target ? RunSendAtFrequency(*send, std::cerr, progress) : RunSend(*send, std::cerr, progress);
   }

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/break_options.h"
 #include "cli/target_options.h"
 #include "solver/chip_catalogue.h"
 #include "cli/values.h"
@@ -39,6 +40,12 @@ constexpr const char* kSendFooter =
     "--freq picks the divisor and pattern that come nearest to a frequency on the port's line, as\n"
     "talmir-cli solve -p PORT lists them first, and says which it chose; a frequency that no divisor\n"
     "the port takes reaches within --tolerance is refused (exit status 2) with the nearest.\n"
+    "--break T holds the line in break (TX low) for T, then lets it back to idle (mark); no frame goes\n"
+    "before or after. T takes us, ms or s, a bare number is ms, '.' or ',' as the point (800us, 2,5ms).\n"
+    "With --series N a train of N breaks, --gap T of idle line between (default: the break's length,\n"
+    "a square train). The system paces each break by its own clock: talmir-cli sets the break, waits T\n"
+    "on the steady clock and clears it; on a pseudo-terminal a break came 0.1 to 0.2 ms longer than T\n"
+    "(median), at worst 1.1 ms, idle or with 2 busy processes (talmir_bench_break). Stop ends it at once.\n"
     "The port is opened for the run and closed at its end, as Stop does; the output it had not sent\n"
     "then is discarded. Ctrl-C (SIGINT), SIGTERM, SIGHUP (the terminal or ssh session goes), SIGPIPE\n"
     "and SIGQUIT during a series or a stream are Stop: the port gets its settings back, the lock goes.\n"
@@ -47,14 +54,16 @@ constexpr const char* kSendFooter =
     "\n"
     "Exit status: 0 sent; 1 the port would not open (\"Can`t open port\") or refused the rate\n"
     "(\"Bad baud rate\"); 2 a mistake on the command line; 3 the port stopped sending (\"Port write\n"
-    "failed\", \"Port does not send\"); 128 + the signal that ended the run (129 SIGHUP, 130 SIGINT,\n"
-    "131 SIGQUIT, 141 SIGPIPE, 143 SIGTERM). Errors go to standard error with the system's reason.\n"
+    "failed\", \"Port does not send\", \"Port does not send a break\"); 128 + the signal that ended the\n"
+    "run (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 141 SIGPIPE, 143 SIGTERM). Errors go to standard error\n"
+    "with the system's reason.\n"
     "\n"
     "Examples:\n"
     "  talmir-cli send --port COM3 --baud 9600 --series 100\n"
     "  talmir-cli send --port COM1 --divisor 384 --bits 11110000 --stream --seconds 2.5\n"
     "  talmir-cli send --port COM2 --pattern 0x0F --dtr on --single\n"
-    "  talmir-cli send --port COM3 --freq 1k --duty 20 --stream\n";
+    "  talmir-cli send --port COM3 --freq 1k --duty 20 --stream\n"
+    "  talmir-cli send --port COM1 --break 5ms --series 10 --gap 20ms\n";
 
 constexpr const char* kListFooter =
     "Prints each port that opens as its name and, after a tab, the device behind it (with the USB\n"
@@ -184,13 +193,20 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   CLI::App* modes = send->add_option_group("Mode", "What to send");
   modes->add_flag("--single")->description("Send one frame")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   CLI::Option* series =
-      Bounded(modes->add_option("--series", sending.series, "Send a series of N frames, 1 to 9999"), 1,
+      Bounded(modes->add_option("--series", sending.series, "Send a series of N frames (with --break: N breaks), 1 to 9999"), 1,
               generator::kMaxSeries)
           ->type_name("N");
   CLI::Option* stream = modes->add_flag("--stream")
                             ->description("Send an unbroken stream until a signal, or --seconds")
                             ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-  modes->require_option(1);
+  // A train of breaks is --break with --series; any other two are one too many.
+  modes->require_option(1, 2);
+  CLI::Option* single = modes->get_option("--single");
+  single->excludes(series)->excludes(stream);
+  series->excludes(stream);
+  BreakTexts breaks;
+  CLI::Option* hold = breaks.Add(*modes, *send, series);
+  hold->excludes(single)->excludes(stream);
   send->add_option("--seconds", secondsText, "End the stream after S seconds (0.5, 10)")
       ->type_name("S")
       ->check(Rule(ReadSeconds))
@@ -198,7 +214,11 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   send->add_flag("-q,--quiet", sending.quiet, "Show no progress");
   TargetTexts sendTarget;
   CLI::Option* sendFreq = sendTarget.Add(*send, false);
-  for (const char* frame : {"--divisor", "--baud", "--pattern", "--bits"}) sendFreq->excludes(frame);
+  for (const char* frame : {"--divisor", "--baud", "--pattern", "--bits"}) {
+    sendFreq->excludes(frame);
+    hold->excludes(send->get_option(frame));
+  }
+  hold->excludes(sendFreq);
   send->footer(kSendFooter);
 
   CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
@@ -265,6 +285,10 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   }
   sending.pattern = sendFrame.Pattern(sending.pattern);
   if (sendFreq->count() == 1) sending.target = sendTarget.Target();
+  if (hold->count() == 1) {
+    sending.breakLength = breaks.Length();
+    sending.gap = breaks.Gap();
+  }
   sending.dtr = Value(ReadOnOff, dtrText);
   sending.rts = Value(ReadOnOff, rtsText);
   return {sending, kExitSent};

@@ -40,6 +40,10 @@ struct SendCommand {
   // A frequency asked for in place of the divisor and pattern: the solver
   // picks them for the port.
   std::optional<solver::Target> target;
+  // Breaks in place of frames: one, or with Mode::Series `series` of them
+  // with `gap` of idle line between.
+  std::optional<std::chrono::nanoseconds> breakLength;
+  std::chrono::nanoseconds gap{};
 };
 
 struct ReadoutCommand {

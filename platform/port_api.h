@@ -133,6 +133,16 @@ class PortApi {
   // when the port hangs up or fails, or when `stop`, a purge with
   // kPurgeTxAbort or the close ends the watch.
   virtual bool watch(Handle h, Clock::time_point until, std::stop_token stop) = 0;
+  // Puts the line into break (TX held at space, low at an adapter's pin)
+  // or lets it back to idle (mark), at once. A close lets a break in force
+  // go first. This one sends none: false.
+  virtual bool setBreak(Handle h, bool on);
+  // A break of `length`: set, held while our steady clock runs `length` (a
+  // watch, so `stop`, a purge with kPurgeTxAbort or the close end it at
+  // once), then cleared, whatever ended it. False when the port refused
+  // the break, failed, or the break was ended early; the line is idle again
+  // either way.
+  bool sendBreak(Handle h, Clock::duration length, std::stop_token stop);
   // Sends one byte ahead of other output; returns without waiting for it.
   virtual bool transmitChar(Handle h, std::uint8_t byte) = 0;
   // The port's status, with the flag of a transmitChar byte still waiting.

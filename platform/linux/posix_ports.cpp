@@ -89,6 +89,18 @@ bool PosixPorts::escape(Handle h, LineFunction f) {
   return call && term::setLine(call.entry().fd(), f) == 0;
 }
 
+bool PosixPorts::setBreak(Handle h, bool on) {
+  const Call call(table_, h);
+  if (!call) return false;
+  Entry& e = call.entry();
+  if (int err = term::setBreak(e.fd(), on)) {
+    e.failure = err;
+    return false;
+  }
+  e.breakOn = on;
+  return true;
+}
+
 bool PosixPorts::setEventMask(Handle h, unsigned mask) {
   const Call call(table_, h);
   if (!call) return false;

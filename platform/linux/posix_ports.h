@@ -71,6 +71,9 @@ class PosixPorts final : public PortApi {
   bool escape(Handle h, LineFunction f) override;
   bool setEventMask(Handle h, unsigned mask) override;
   bool purge(Handle h, unsigned flags) override;
+  // A pseudo-terminal takes a break and shows it nowhere: its driver has no
+  // line to hold.
+  bool setBreak(Handle h, bool on) override;
   // The calls that block, polling the port with the eventfd.
   bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   using PortApi::write;
@@ -140,6 +143,7 @@ class PosixPorts final : public PortApi {
     unsigned eventMask = 0;
     Output output;
     std::atomic<int> failure{0};  // the errno of the last call the port failed
+    std::atomic<bool> breakOn{false};  // the line is held in break: release lets it go
     int fd() const { return claim.fd(); }
     const std::string& device() const { return claim.device(); }
   };

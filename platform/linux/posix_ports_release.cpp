@@ -16,6 +16,8 @@ constexpr std::chrono::nanoseconds kFifoWaitLimit = std::chrono::milliseconds(50
 
 void PosixPorts::release(Entry& e, bool ending) {
   const int fd = e.fd();
+  // A break's own clear may have found the handle closed already.
+  if (e.breakOn) term::setBreak(fd, false);
   // Output held by flow control would make the kernel's close wait for it
   // (up to 30 s on a serial port): it goes first. A pseudo-terminal's close
   // never waits, and what its flush would discard is no output of ours but

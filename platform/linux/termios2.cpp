@@ -169,6 +169,8 @@ int setLine(int fd, LineFunction f) {
   return result(::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &bits));
 }
 
+int setBreak(int fd, bool on) { return result(::ioctl(fd, on ? TIOCSBRK : TIOCCBRK)); }
+
 int flushOutput(int fd) { return result(::ioctl(fd, TCFLSH, TCOFLUSH)); }
 
 int outputQueue(int fd, std::uint32_t& bytes) {

@@ -57,6 +57,10 @@ int isExclusive(int fd, bool& exclusive);
 // Raises or drops DTR or RTS, as `f` says.
 int setLine(int fd, LineFunction f);
 
+// Holds the line in break or lets it go (TIOCSBRK, TIOCCBRK), at once; the
+// driver times nothing, unlike tcsendbreak's length of its own choosing.
+int setBreak(int fd, bool on);
+
 // Discards the output not yet sent (TCFLSH, TCOFLUSH).
 int flushOutput(int fd);
 

@@ -76,6 +76,8 @@ Handle Win32Ports::open(const std::string& name, int& error) {
 }
 
 void Win32Ports::release(Entry& e) {
+  // A break's own clear may have found the handle closed already.
+  if (e.breakOn) ClearCommBreak(e.port);
   PurgeComm(e.port, PURGE_TXABORT | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_RXCLEAR);
   SetCommState(e.port, &e.saved);
   SetCommTimeouts(e.port, &e.savedTimeouts);
@@ -137,6 +139,18 @@ bool Win32Ports::escape(Handle h, LineFunction f) {
   const std::lock_guard lock(table_.mutex());
   if (f == LineFunction::SetDtr || f == LineFunction::ClrDtr) e.dtr = f == LineFunction::SetDtr;
   if (f == LineFunction::SetRts || f == LineFunction::ClrRts) e.rts = f == LineFunction::SetRts;
+  return true;
+}
+
+bool Win32Ports::setBreak(Handle h, bool on) {
+  const Call call(table_, h);
+  if (!call) return false;
+  Entry& e = call.entry();
+  if (!(on ? SetCommBreak(e.port) : ClearCommBreak(e.port))) {
+    e.failure = errorFromWin32(GetLastError());
+    return false;
+  }
+  e.breakOn = on;
   return true;
 }
 

@@ -52,6 +52,7 @@ class Win32Ports final : public PortApi {
   bool getSettings(Handle h, PortSettings& out) override;
   bool setSettings(Handle h, const PortSettings& settings) override;
   bool escape(Handle h, LineFunction f) override;
+  bool setBreak(Handle h, bool on) override;
   bool setEventMask(Handle h, unsigned mask) override;
   bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
@@ -85,6 +86,7 @@ class Win32Ports final : public PortApi {
     bool rts = false;
     unsigned eventMask = 0;
     std::atomic<int> failure{0};  // the last failure, as errorFromWin32 gives it
+    std::atomic<bool> breakOn{false};  // the line is held in break: release lets it go
   };
   using Table = PortTable<Entry>;
   using Call = Table::Call;

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PortLeadingZero", {"send", "--port", "COM01", "--single"}, "--port"},
         UsageCase{"PortAsRelativePath", {"send", "--port", "ttyUSB0", "--single"}, "--port"},
         UsageCase{"NoMode", Send({}), "--single"},
-        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single,--series,--stream"},
+        UsageCase{"TwoModes", Send({"--single", "--stream"}), "--single excludes --stream"},
         UsageCase{"ModeTwice", Send({"--single", "--single"}), "--single"},
         UsageCase{"SeriesTwice", Send({"--series", "5", "--series", "6"}), "--series"},
         UsageCase{"StreamTwice", Send({"--stream", "--stream"}), "--stream"},

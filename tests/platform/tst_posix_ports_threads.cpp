@@ -144,6 +144,24 @@ TEST_P(BlockedCall, WatchEndsPromptly) {
   EXPECT_FALSE(result.get());
 }
 
+// A break of an hour, ended early: the call returns false at once, and a
+// port that goes on works for the next break, which no old abort or stop
+// ends.
+TEST_P(BlockedCall, LongBreakEndsPromptly) {
+  auto result = talmir::testsupport::runBounded("result", [&] {
+    return api.sendBreak(handle, kFarFuture, stop.get_token());
+  });
+  ASSERT_TRUE(waitForCalls(1));
+  end();
+  ASSERT_TRUE(result.finished());
+  EXPECT_FALSE(result.get());
+  if (GetParam() == Ender::Close) {
+    EXPECT_FALSE(api.setBreak(handle, true));
+  } else {
+    EXPECT_TRUE(api.sendBreak(handle, std::chrono::milliseconds(1), {}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Enders, BlockedCall,
                          testing::Values(Ender::PurgeAbort, Ender::PurgeAbortAndClear, Ender::Stop,
                                          Ender::Close),
@@ -170,6 +188,28 @@ TEST_F(OnePort, TransmitterWaitReturnsOnceTheFarEndHasTakenTheBytes) {
   EXPECT_EQ(pty.readMaster(filled).size(), filled);
   ASSERT_TRUE(result.finished());
   EXPECT_TRUE(result.get());
+  api.close(h);
+}
+
+// A pseudo-terminal takes the break (its driver has no line to hold): the
+// call holds it for the whole length by the clock, and output goes on after.
+TEST_F(OnePort, BreakLastsItsLengthThenOutputGoesOn) {
+  const auto length = std::chrono::milliseconds(30);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(api.sendBreak(h, length, {}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, length);
+  const std::uint8_t byte = 0x5A;
+  std::uint32_t written = 0;
+  EXPECT_TRUE(api.write(h, &byte, 1, written, {}));
+  EXPECT_EQ(pty.readMaster(1), std::vector<std::uint8_t>{0x5A});
+  api.close(h);
+}
+
+TEST_F(OnePort, BreakAskedWithItsStopAlreadyAskedIsNoBreak) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(api.sendBreak(h, kFarFuture, stopped.get_token()));
+  EXPECT_TRUE(api.sendBreak(h, std::chrono::milliseconds(1), {}));
   api.close(h);
 }
 

@@ -120,6 +120,7 @@ bool FakePorts::close(Handle h) {
   Port* port = find(h, "close");
   if (!port) return false;
   port->handle = kNoHandle;
+  port->inBreak = false;
   ++port->aborts;
   changed_.notify_all();
   return true;
@@ -156,6 +157,20 @@ bool FakePorts::setSettings(Handle h, const PortSettings& settings) {
 bool FakePorts::escape(Handle h, LineFunction f) {
   std::lock_guard lock(mutex_);
   return find(h, std::string("escape ") + LineName(f)) != nullptr;
+}
+
+bool FakePorts::setBreak(Handle h, bool on) {
+  std::lock_guard lock(mutex_);
+  Port* port = find(h, on ? "break on" : "break off");
+  if (!port || port->device.refuseBreak) return false;
+  port->inBreak = on;
+  return true;
+}
+
+bool FakePorts::inBreak(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto it = ports_.find(name);
+  return it != ports_.end() && it->second.inBreak;
 }
 
 bool FakePorts::setEventMask(Handle h, unsigned mask) {

@@ -45,6 +45,7 @@ class FakePorts final : public platform::PortApi {
     bool failWaitEvent = false;  // waitEvent fails at once (the port hung up)
     bool failWatch = false;      // watch fails at once
     int failure = 0;             // the errno failure() reports
+    bool refuseBreak = false;    // setBreak fails, the line stays idle
     int openError = 0;       // open fails with this errno (0: opens)
     bool gone = false;       // the device has gone: present is false, its handle still works
     std::string description;
@@ -71,6 +72,8 @@ class FakePorts final : public platform::PortApi {
   // The settings the port has now.
   PortSettings settingsOf(const std::string& name) const;
   bool isOpen(const std::string& name) const;
+  // Whether the port's line is held in break now.
+  bool inBreak(const std::string& name) const;
   // Number of handles open at the moment.
   int openCount() const;
   // How often lineRate was asked, for any name.
@@ -86,6 +89,9 @@ class FakePorts final : public platform::PortApi {
   bool getSettings(Handle h, PortSettings& out) override;
   bool setSettings(Handle h, const PortSettings& settings) override;
   bool escape(Handle h, LineFunction f) override;
+  // "break on COM1", "break off COM1"; a close lets a break go without a
+  // call of its own.
+  bool setBreak(Handle h, bool on) override;
   bool setEventMask(Handle h, unsigned mask) override;
   bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
@@ -105,6 +111,7 @@ class FakePorts final : public platform::PortApi {
     bool held = false;
     Handle handle = platform::kNoHandle;
     unsigned eventMask = 0;
+    bool inBreak = false;
     int txCharPending = -1;  // status polls left; -1: nothing waiting
     std::uint64_t aborts = 0;  // purges with abort and closes, to end blocked calls
     std::vector<std::uint8_t> bytes;

@@ -29,6 +29,9 @@ LOCK = "/run/lock/LCK..ttyS1"
 # The FTDI model's vendor requests as its trace gives them (0x40 << 8 | bRequest).
 FTDI_RESET, FTDI_MODEM_CONTROL, FTDI_SET_BAUD = 0x4000, 0x4001, 0x4003
 FTDI_GET_MODEM_STATUS = 0xc005
+FTDI_SET_DATA = 0x4004
+FTDI_BREAK = 1 << 14  # in SET_DATA's value
+UART_LCR_BREAK = 1 << 6
 
 guest = None
 
@@ -67,6 +70,26 @@ def ftdi_requests(lines):
         if m:
             out.append((int(m.group(1), 16), int(m.group(2), 16)))
     return out
+
+
+def break_edges(states):
+    """A sequence of break states with its repeats dropped: its changes."""
+    edges = []
+    for on in states:
+        if not edges or edges[-1] != on:
+            edges.append(on)
+    return edges
+
+
+def lcr_breaks(lines):
+    """The 16550's break bit at each write of its LCR."""
+    writes = (re.search(r"addr 0x([0-9a-f]+) val 0x([0-9a-f]+)", t) for _, t in events(lines, "serial_write"))
+    return [bool(int(m.group(2), 16) & UART_LCR_BREAK) for m in writes if m and int(m.group(1), 16) == 3]
+
+
+def set_data_breaks(requests):
+    """The FTDI break bit of each SET_DATA request."""
+    return [bool(value & FTDI_BREAK) for request, value in requests if request == FTDI_SET_DATA]
 
 
 def lines_after(requests, dtr=0, rts=0):
@@ -331,6 +354,36 @@ class Tier(unittest.TestCase):
                 first_rate = requests.index(next(r for r in requests if r[0] == FTDI_SET_BAUD))
                 self.assertEqual(lines_after(requests[:first_rate]), [(0, 0)] * len(lines_after(requests[:first_rate])))
                 self.assertIn((1, 1), lines_after(requests[first_rate:]))
+
+    # ---- breaks ---------------------------------------------------------
+
+    BREAKS = "--break 20ms --series 3 --gap 30ms; echo status $?"
+    # Idle, then three times set and cleared, in that order.
+    THREE_BREAKS = [False, True, False, True, False, True, False]
+
+    def test_d_a_train_of_breaks_sets_and_clears_the_uarts_break_bit(self):
+        status, out, lines, sent, _ = self.run_guest(SEND_8250 + self.BREAKS)
+        self.assertIn("status 0", out)
+        bits = lcr_breaks(lines)
+        observe("8250: 3 breaks of 20 ms, 30 ms apart: the LCR break bit at each LCR write", [str(bits)])
+        self.assertEqual(break_edges(bits), self.THREE_BREAKS, bits)
+        self.assertEqual(sent, [])
+
+    def test_e_a_train_of_breaks_sets_and_clears_the_adapters_break_bit(self):
+        status, out, lines, _, _ = self.run_guest(SEND_FTDI + self.BREAKS)
+        self.assertIn("status 0", out)
+        bits = set_data_breaks(ftdi_requests(lines))
+        observe("FTDI: 3 breaks of 20 ms, 30 ms apart: the break bit of each SET_DATA", [str(bits)])
+        self.assertEqual(break_edges(bits), self.THREE_BREAKS, bits)
+
+    def test_f_stop_ends_a_long_break_with_the_line_idle(self):
+        for port, send in (("COM2", SEND_8250), ("COM5", SEND_FTDI)):
+            with self.subTest(port=port):
+                status, out, lines, _, _ = self.run_guest(
+                    send + "--break 600s & sender=$!\nusleep 1500000\nkill -INT $sender\nwait $sender; echo status $?")
+                self.assertIn("status 130", out)
+                bits = lcr_breaks(lines) if port == "COM2" else set_data_breaks(ftdi_requests(lines))
+                self.assertEqual(break_edges(bits), [False, True, False], bits)
 
     # ---- unplugging (last: the adapter comes back for nothing after) ---
 
