@@ -141,8 +141,10 @@ class PortApi {
   // watch, so `stop`, a purge with kPurgeTxAbort or the close end it at
   // once), then cleared, whatever ended it. False when the port refused
   // the break, failed, or the break was ended early; the line is idle again
-  // either way.
-  bool sendBreak(Handle h, Clock::duration length, std::stop_token stop);
+  // either way. An abort that comes while the break is being set ends it
+  // too: the system's layers hold one call from the set to the clear; this
+  // one, for layers that serve one thread, is a set, a watch and a clear.
+  virtual bool sendBreak(Handle h, Clock::duration length, std::stop_token stop);
   // Sends one byte ahead of other output; returns without waiting for it.
   virtual bool transmitChar(Handle h, std::uint8_t byte) = 0;
   // The port's status, with the flag of a transmitChar byte still waiting.

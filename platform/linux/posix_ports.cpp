@@ -91,7 +91,10 @@ bool PosixPorts::escape(Handle h, LineFunction f) {
 
 bool PosixPorts::setBreak(Handle h, bool on) {
   const Call call(table_, h);
-  if (!call) return false;
+  return call && putBreak(call, on);
+}
+
+bool PosixPorts::putBreak(const Call& call, bool on) {
   Entry& e = call.entry();
   if (int err = term::setBreak(e.fd(), on)) {
     e.failure = err;
@@ -184,7 +187,18 @@ bool PosixPorts::write(Handle h, const std::uint8_t* data, std::uint32_t count,
 
 bool PosixPorts::watch(Handle h, Clock::time_point until, std::stop_token stop) {
   const Call call(table_, h, std::move(stop));
-  if (!call) return false;
+  return call && watchUntil(call, until);
+}
+
+bool PosixPorts::sendBreak(Handle h, Clock::duration length, std::stop_token stop) {
+  const Call call(table_, h, std::move(stop));
+  if (!call || !putBreak(call, true)) return false;
+  // The length runs from the moment the break is in force.
+  const bool held = watchUntil(call, Clock::now() + length);
+  return putBreak(call, false) && held;
+}
+
+bool PosixPorts::watchUntil(const Call& call, Clock::time_point until) {
   for (;;) {
     if (call.ended()) return false;
     const auto left = std::clamp<std::chrono::nanoseconds>(until - Clock::now(),

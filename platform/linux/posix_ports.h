@@ -75,6 +75,7 @@ class PosixPorts final : public PortApi {
   // line to hold.
   bool setBreak(Handle h, bool on) override;
   // The calls that block, polling the port with the eventfd.
+  bool sendBreak(Handle h, Clock::duration length, std::stop_token stop) override;
   bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   using PortApi::write;
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
@@ -161,6 +162,9 @@ class PosixPorts final : public PortApi {
   // Waits up to `timeout` for `events` on the port, for the call's stop or
   // for an abort after the call began.
   Wake pollPort(const Call& call, short events, std::chrono::nanoseconds timeout);
+  // setBreak and watch within a call the caller holds.
+  bool putBreak(const Call& call, bool on);
+  bool watchUntil(const Call& call, Clock::time_point until);
 
   // Hands the pending transmitChar byte to the port if it takes it now;
   // true when none is left waiting.

@@ -144,8 +144,10 @@ bool Win32Ports::escape(Handle h, LineFunction f) {
 
 bool Win32Ports::setBreak(Handle h, bool on) {
   const Call call(table_, h);
-  if (!call) return false;
-  Entry& e = call.entry();
+  return call && putBreak(call.entry(), on);
+}
+
+bool Win32Ports::putBreak(Entry& e, bool on) {
   if (!(on ? SetCommBreak(e.port) : ClearCommBreak(e.port))) {
     e.failure = errorFromWin32(GetLastError());
     return false;
@@ -276,8 +278,20 @@ bool Win32Ports::write(Handle h, const std::uint8_t* data, std::uint32_t count,
 bool Win32Ports::watch(Handle h, Clock::time_point until, std::stop_token stop) {
   const Call call(table_, h, std::move(stop));
   if (!call) return false;
+  return watchUntil(call, until) == Poll::TimeUp;
+}
+
+bool Win32Ports::sendBreak(Handle h, Clock::duration length, std::stop_token stop) {
+  const Call call(table_, h, std::move(stop));
+  if (!call || !putBreak(call.entry(), true)) return false;
+  // The length runs from the moment the break is in force.
+  const Poll held = watchUntil(call, Clock::now() + length);
+  return putBreak(call.entry(), false) && held == Poll::TimeUp;
+}
+
+Win32Ports::Poll Win32Ports::watchUntil(const Call& call, Clock::time_point until) {
   // A port that has gone answers no more.
-  return pollPort(call, until, [&] { return !answers(call.entry()); }) == Poll::TimeUp;
+  return pollPort(call, until, [&] { return !answers(call.entry()); });
 }
 
 bool Win32Ports::transmitChar(Handle h, std::uint8_t byte) {

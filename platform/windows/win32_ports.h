@@ -59,6 +59,7 @@ class Win32Ports final : public PortApi {
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
              std::atomic<std::uint32_t>& written, std::stop_token stop) override;
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
+  bool sendBreak(Handle h, Clock::duration length, std::stop_token stop) override;
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
   // Why the port last failed a write, a wait or a watch, as errorFromWin32
@@ -102,6 +103,9 @@ class Win32Ports final : public PortApi {
   Poll pollPort(const Call& call, Clock::time_point until, Look look);
   // Whether the port answers; a failure to is the port's.
   static bool answers(Entry& e);
+  // setBreak and watch within a call the caller holds.
+  static bool putBreak(Entry& e, bool on);
+  Poll watchUntil(const Call& call, Clock::time_point until);
   static void release(Entry& e);
 
   ComNames names_;
