@@ -3,14 +3,12 @@
 // pseudo-terminal that a fake sysfs folder names an FT232R (a pty stores
 // any rate exactly, so the rate read back is the one the layer set).
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/line_rate.h"
 #include "platform/own_rate.h"
+#include "tests/support/adapter_sysfs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/ports_env.h"
 #include "tests/support/pty_pair.h"
@@ -88,37 +86,10 @@ TEST(OwnRate, TakenOnlyWithinTheToleranceOfTheRateAsked) {
   EXPECT_FALSE(ownRateTaken(made, 0));
 }
 
-// A sysfs tty folder for the pty's slave ("/dev/pts/4" is tty "4") that
-// says ftdi_sio on an FT232R's USB device.
-class AdapterSysfs {
- public:
-  explicit AdapterSysfs(const std::string& ttyName) {
-    root_ = fs::temp_directory_path() / ("talmir-own-rate-" + std::to_string(::getpid()) + "-" + ttyName);
-    fs::remove_all(root_);
-    const fs::path adapter = root_ / "devices" / "usb1" / "1-2";
-    const fs::path port = adapter / "1-2:1.0" / ("tty" + ttyName);
-    const fs::path bus = root_ / "bus" / "usb-serial";
-    fs::create_directories(port);
-    fs::create_directories(bus / "drivers" / "ftdi_sio");
-    fs::create_directory_symlink(bus, port / "subsystem");
-    fs::create_directory_symlink(bus / "drivers" / "ftdi_sio", port / "driver");
-    for (const auto& [name, text] : {std::pair{"idVendor", "0403"}, {"idProduct", "6001"}, {"bcdDevice", "0600"},
-                                     {"product", "FT232R USB UART"}})
-      std::ofstream(adapter / name) << text << "\n";
-    fs::create_directories(tty() / ttyName);
-    fs::create_directory_symlink(port, tty() / ttyName / "device");
-  }
-  ~AdapterSysfs() { fs::remove_all(root_); }
-  fs::path tty() const { return root_ / "class" / "tty"; }
-
- private:
-  fs::path root_;
-};
-
 class OwnRateOnAPty : public testing::Test {
  protected:
   PtyPair pty;
-  AdapterSysfs sysfs{fs::path(pty.slavePath()).filename()};
+  talmir::testsupport::AdapterSysfs sysfs{fs::path(pty.slavePath()).filename()};
   PortsEnv env{mapItem("COM3", pty.slavePath()), sysfs.tty().string(), systemUartIo()};
   PosixPorts& api = env.ports();
 };
