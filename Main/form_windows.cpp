@@ -110,8 +110,9 @@ void FormWindows::setDivisorInForce(bool inForce, std::uint32_t ownRate) {
   }
   if (!divisorPalette_) divisorPalette_ = ui_.BaudEdit->palette();
   QPalette dimmed = *divisorPalette_;
+  // The field's own text is navy in every group, its disabled one too.
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-    dimmed.setColor(group, QPalette::Text, dimmed.color(QPalette::Disabled, QPalette::Text));
+    dimmed.setColor(group, QPalette::Text, Qt::gray);
   ui_.BaudEdit->setPalette(dimmed);
   ui_.BaudEdit->setToolTip(
       QCoreApplication::translate("LineNote", "Делитель не действует: порт задан своей скоростью микросхемы, %1 бод. "
