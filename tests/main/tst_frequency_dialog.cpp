@@ -193,6 +193,8 @@ void FrequencyDialogTest::anOwnRateRowTakesTheDivisorsPlaceUntilTheDivisorIsEdit
            qPrintable(shown.ui().BaudLabel->text()));
   QVERIFY2(shown.ui().BaudLabel->toolTip().contains(QStringLiteral("75949.367")),
            qPrintable(shown.ui().BaudLabel->toolTip()));
+  QVERIFY2(shown.ui().BaudLabel->toolTip().contains(QStringLiteral("Своя скорость микросхемы: 75949 бод")),
+           qPrintable(shown.ui().BaudLabel->toolTip()));
   QVERIFY(shown.ui().BaudEdit->toolTip().contains(QStringLiteral("75949")));
   QVERIFY(shown.ui().BaudEdit->palette().color(QPalette::Text) != fieldPalette.color(QPalette::Text));
   QCOMPARE(shown.ui().BaudEdit->positionsText(), std::string("00001"));
