@@ -99,6 +99,27 @@ void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
   ui_.BaudLabel->setPalette(palette);
 }
 
+void FormWindows::setDivisorInForce(bool inForce, std::uint32_t ownRate) {
+  // The field keeps its palette while in force; out of force only its text
+  // is dimmed, so it still reads and takes an edit that ends the own rate.
+  if (inForce) {
+    if (divisorPalette_) ui_.BaudEdit->setPalette(*divisorPalette_);
+    divisorPalette_.reset();
+    ui_.BaudEdit->setToolTip(QString());
+    return;
+  }
+  if (!divisorPalette_) divisorPalette_ = ui_.BaudEdit->palette();
+  QPalette dimmed = *divisorPalette_;
+  // The field's own text is navy in every group, its disabled one too.
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    dimmed.setColor(group, QPalette::Text, Qt::gray);
+  ui_.BaudEdit->setPalette(dimmed);
+  ui_.BaudEdit->setToolTip(
+      QCoreApplication::translate("LineNote", "Делитель не действует: порт задан своей скоростью микросхемы, %1 бод. "
+                                              "Любое изменение делителя возвращает его.")
+          .arg(ownRate));
+}
+
 std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 
 talmir::settings::ReadoutUnits FormWindows::readoutUnits() const {

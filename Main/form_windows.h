@@ -4,8 +4,11 @@
 // (the divisor's text, the error box) is read and shown in one place.
 
 #include <QCoreApplication>
+#include <QPalette>
 #include <QString>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +61,7 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
   void setLineNote(const talmir::settings::LineNote& note) override;
+  void setDivisorInForce(bool inForce, std::uint32_t ownRate) override;
   std::string decimalSeparator() const override;
   talmir::settings::ReadoutUnits readoutUnits() const override;
   void pressStopButton() override;
@@ -71,4 +75,6 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   GlyphList glyphs_;
   bool waiting_ = false;
   bool closeRequested_ = false;
+  // The divisor field's palette while it is not in force; none while it is.
+  std::optional<QPalette> divisorPalette_;
 };

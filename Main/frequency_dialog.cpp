@@ -98,9 +98,9 @@ void FrequencyDialog::ShowRows() {
     case FrequencySearch::State::NoFrequency: state = tr("Введите частоту в герцах; k — тысячи, M — миллионы."); break;
     case FrequencySearch::State::NoDuty: state = tr("Заполнение — доля периода в процентах, больше 0 и меньше 100."); break;
     case FrequencySearch::State::OutOfReach: state = tr("Точнее 1 % эту частоту не дать; ближайшая настройка:"); break;
-    case FrequencySearch::State::Found: state = tr("Enter или двойной щелчок задают делитель и шаблон строки."); break;
+    case FrequencySearch::State::Found: state = tr("Enter или двойной щелчок задают скорость и шаблон строки."); break;
   }
-  if (ownRates) state += QLatin1Char('\n') + tr("Свою скорость микросхемы программа пока не задаёт.");
+  if (ownRates) state += QLatin1Char('\n') + tr("Своя скорость микросхемы заменяет делитель, пока его не изменят.");
   state_->setText(state);
 }
 

@@ -19,10 +19,18 @@ QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
       text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "Устройство не сообщает, с какой скоростью оно передаёт на самом деле.");
       break;
     case LineNote::Kind::Refused:
+      if (note.ownRate != 0) {
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("LineNote", "Устройство не даёт скорость %1 бод: порт её не примет.").arg(note.ownRate);
+        break;
+      }
       text += QLatin1Char('\n') +
               QCoreApplication::translate("LineNote", "Устройство не может дать эту скорость точнее чем на 5 %: порт её не примет.");
       break;
     case LineNote::Kind::Made:
+      if (note.ownRate != 0)
+        text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "Своя скорость микросхемы: %1 бод; делитель не действует.")
+                                        .arg(note.ownRate);
       text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "На линии: %1 бод, %2 Гц")
                                       .arg(locale.toString(note.baud, 'f', 3),
                                            locale.toString(note.frequency, 'f', 3));
@@ -32,7 +40,11 @@ QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
         const QString sign = note.offPercent > 0 ? QStringLiteral("+") : QString();
         text += QLatin1Char('\n') +
                 QCoreApplication::translate("LineNote", "Отличие от показания: %1 %").arg(sign + locale.toString(note.offPercent, 'f', 3));
-        if (note.marked) {
+        if (note.marked && note.ownRate != 0) {
+          text += QLatin1Char('\n') +
+                  QCoreApplication::translate("LineNote", "Тактовая частота устройства не делится на эту скорость точнее; "
+                     "показание предполагает ровно %1 бод.").arg(note.ownRate);
+        } else if (note.marked) {
           text += QLatin1Char('\n') +
                   QCoreApplication::translate("LineNote", "Тактовая частота устройства не делится на эту скорость точнее; "
                      "показание предполагает ровно 115200 / делитель.");

@@ -117,7 +117,7 @@ void TMainForm::SetupConnections() {
   new FrequencyEntry(
       *this, *ui_->BaudLabel, *ui_->ToolPanel, [this] { return windows_->portName(); },
       [this, &pattern](const talmir::solver::Setting& setting) {
-        Deliver([this, &pattern, setting] { talmir::solver::ApplySetting(setting, *windows_, pattern); });
+        Deliver([this, &pattern, setting] { talmir::solver::ApplySetting(setting, program_->divisor(), pattern); });
       });
 }
 

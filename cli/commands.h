@@ -21,7 +21,9 @@ int RunReadout(const ReadoutCommand& command, std::ostream& out);
 // worker, until the run has ended: by itself (a single frame, the end of a
 // series, the stream's time), by a failure of the port, or by SIGINT,
 // SIGTERM, SIGHUP, SIGPIPE or SIGQUIT, which are Stop. Closes the port as Stop does. `progress`: show
-// the progress line on `err`.
+// the progress line on `err`. A rate of the chip's own that the port's
+// device does not make is refused first, with the nearest it does make
+// (kExitUsage), and nothing is opened.
 int RunSend(const SendCommand& command, std::ostream& err, bool progress);
 
 // RunSend for a command of breaks: each held for its length by the steady
@@ -31,7 +33,8 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress);
 int RunSendBreak(const SendCommand& command, std::ostream& err);
 
 // RunSend for a command that asks for a frequency: the best setting the
-// port takes today (115200 / divisor; the solver's ranking), told on `err`
+// port takes (115200 / divisor or a rate of its chip's own; the solver's
+// ranking), told on `err`
 // before the port opens. A frequency none reaches within the tolerance is
 // refused there with the nearest (kExitUsage), and nothing is opened.
 int RunSendAtFrequency(const SendCommand& command, std::ostream& err, bool progress);

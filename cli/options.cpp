@@ -37,8 +37,12 @@ constexpr const char* kSendFooter =
     "--bits gives the data bits in the order they are sent and the window draws them: bit 0 on the\n"
     "left, so --bits 10000000 is --pattern 0x01 and --bits 10101010 is the default 0x55.\n"
     "Defaults, as the window starts: --divisor 1 (115200 baud), --pattern 0x55, --dtr off, --rts off.\n"
-    "--freq picks the divisor and pattern that come nearest to a frequency on the port's line, as\n"
-    "talmir-cli solve -p PORT lists them first, and says which it chose; a frequency that no divisor\n"
+    "--baud takes a rate that no divisor gives (past 115200, or 75949 for 3000000 / 39.5) where the\n"
+    "port's chip makes it within 0.5 % by its rate model: an FTDI, CP210x, CH34x or PL2303 adapter.\n"
+    "A rate the chip does not make is refused (exit status 2) with the nearest one it does; a 16550\n"
+    "and a device of unknown kind take 115200 / divisor only.\n"
+    "--freq picks the rate and pattern that come nearest to a frequency on the port's line, as\n"
+    "talmir-cli solve -p PORT lists them first, and says which it chose; a frequency that nothing\n"
     "the port takes reaches within --tolerance is refused (exit status 2) with the nearest.\n"
     "--break T holds the line in break (TX low) for T, then lets it back to idle (mark); no frame goes\n"
     "before or after. T takes us, ms or s, a bare number is ms, '.' or ',' as the point (800us, 2,5ms).\n"
@@ -60,6 +64,7 @@ constexpr const char* kSendFooter =
     "\n"
     "Examples:\n"
     "  talmir-cli send --port COM3 --baud 9600 --series 100\n"
+    "  talmir-cli send --port COM4 --baud 3000000 --stream --seconds 1\n"
     "  talmir-cli send --port COM1 --divisor 384 --bits 11110000 --stream --seconds 2.5\n"
     "  talmir-cli send --port COM2 --pattern 0x0F --dtr on --single\n"
     "  talmir-cli send --port COM3 --freq 1k --duty 20 --stream\n"
@@ -87,7 +92,7 @@ constexpr const char* kSolveFooter =
     "the time the line is low (at an adapter's TX pin; on an RS-232 connector the positive voltage).\n"
     "-p plans for the device behind a port, --chip for a chip not plugged in; with neither, the line\n"
     "carries 115200 / divisor exactly. A rate marked \"own\" is one the chip makes besides\n"
-    "115200 / divisor, which talmir-cli does not set yet. A frequency that nothing reaches within\n"
+    "115200 / divisor, which send --baud sets. A frequency that nothing reaches within\n"
     "--tolerance is refused (exit status 2) with the nearest setting.\n";
 
 // A CLI11 check from one of the readers in values.h.
@@ -121,14 +126,20 @@ CLI::Option* Bounded(CLI::Option* option, int low, int high) {
 struct FrameTexts {
   std::optional<int> divisor;
   std::string baud, pattern, bits;
+  bool ownRates = false;  // --baud takes a rate of the chip's own
 
-  void Add(CLI::App& command) {
+  void Add(CLI::App& command, bool withOwnRates) {
+    ownRates = withOwnRates;
     CLI::Option* divisorOption = Bounded(
         command.add_option("-d,--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor"), 1,
         static_cast<int>(platform::kDivisorMax))->type_name("N");
-    command.add_option("-b,--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
+    command
+        .add_option("-b,--baud", baud,
+                    ownRates ? "The rate: one that 115200 / divisor gives exactly (9600: divisor 12), or one the "
+                               "port's chip makes (3000000)"
+                             : "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
         ->type_name("BAUD")
-        ->check(Rule(ReadBaud))
+        ->check(ownRates ? Rule(ReadSendBaud) : Rule(ReadBaud))
         ->excludes(divisorOption);
     CLI::Option* patternOption =
         command.add_option("--pattern", pattern, "The data byte, 0x00 to 0xFF or 0 to 255")
@@ -142,6 +153,10 @@ struct FrameTexts {
   int Divisor(int fallback) const {
     if (!baud.empty()) return Value(ReadBaud, baud);
     return divisor.value_or(fallback);
+  }
+  SendRate Rate(int fallback) const {
+    if (!baud.empty()) return Value(ReadSendBaud, baud);
+    return {divisor.value_or(fallback), 0};
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
@@ -182,7 +197,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   send->add_option("-p,--port", sending.port, "The port, COM1 to COM16, or a device's path")->required()
       ->type_name("PORT")
       ->check(Rule(ReadPortName));
-  sendFrame.Add(*send);
+  sendFrame.Add(*send, true);
   send->add_option("--dtr", dtrText, "Raise (on) or drop (off) DTR for the run; default off")
       ->type_name("on|off")
       ->check(Rule(ReadOnOff));
@@ -224,7 +239,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
   ReadoutCommand reading;
   FrameTexts readoutFrame;
-  readoutFrame.Add(*readout);
+  readoutFrame.Add(*readout, false);
   readout->add_flag("--c-locale", reading.cLocale, "Use '.' as the decimal separator, whatever the locale");
   readout->footer(kReadoutFooter);
 
@@ -272,16 +287,21 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   // --single is the default mode.
   if (series->count() == 1) sending.mode = SendCommand::Mode::Series;
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
-  sending.divisor = sendFrame.Divisor(sending.divisor);
+  const SendRate sendRate = sendFrame.Rate(sending.divisor);
+  if (sendRate.ownRate == 0) sending.divisor = sendRate.divisor;
+  sending.ownRate = sendRate.ownRate;
   if (!secondsText.empty()) {
     sending.time = Value(ReadSeconds, secondsText);
     // A stream ended before its first frame is through would send nothing.
     platform::PortSettings rate;
     rate.divisor = static_cast<std::uint32_t>(sending.divisor);
+    if (sending.ownRate != 0) rate = {.baudRate = sending.ownRate};
     const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
+    const std::string at = sending.ownRate != 0 ? std::to_string(sending.ownRate) + " baud"
+                                                : "divisor " + std::to_string(sending.divisor);
     if (*sending.time < frame)
-      return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at divisor " +
-                                            std::to_string(sending.divisor) + " (" + FrameTimeText(frame) + ")")};
+      return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at " + at + " (" +
+                                            FrameTimeText(frame) + ")")};
   }
   sending.pattern = sendFrame.Pattern(sending.pattern);
   if (sendFreq->count() == 1) sending.target = sendTarget.Target();

@@ -1,13 +1,17 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <string>
 
 #include "cli/cli_window.h"
 #include "cli/commands.h"
 #include "cli/main_loop.h"
 #include "cli/progress_line.h"
+#include "cli/values.h"
 #include "generator/gen_state.h"
 #include "generator/generator.h"
+#include "platform/own_rate.h"
+#include "platform/port_api.h"
 
 namespace talmir::cli {
 namespace {
@@ -32,6 +36,26 @@ class Session {
   generator::Generator core;
 };
 
+// Why the port cannot take the command's own rate, with the nearest rate it
+// does take; empty when it takes it. Asked before the port opens.
+std::string OwnRateRefusal(const SendCommand& command) {
+  platform::PortApi& ports = platform::ports();
+  const std::uint32_t rate = command.ownRate;
+  if (platform::ownRateTaken(ports.ownRate(command.port, rate), rate)) return {};
+  const std::string asked = "--baud " + std::to_string(rate) + ": ";
+  const std::uint32_t nearest =
+      platform::nearestOwnRate([&](std::uint32_t r) { return ports.ownRate(command.port, r); }, rate);
+  if (nearest == 0) {
+    const std::string nearestDivisor = rate <= platform::kDivisorBase
+                                           ? ReadBaud(std::to_string(rate)).wrong
+                                           : "the fastest: 1 (115200 baud)";
+    return asked + command.port + " takes 115200 / divisor only; " + nearestDivisor;
+  }
+  const std::string device = ports.lineRate(command.port, 1).device;
+  return asked + command.port + (device.empty() ? "" : " (" + device + ")") +
+         " does not make that rate; the nearest it makes: " + std::to_string(nearest) + " baud";
+}
+
 void Start(generator::GenerationControl& generation, SendCommand::Mode mode) {
   switch (mode) {
     case SendCommand::Mode::Single: generation.SingleGenBtnClick(); break;
@@ -43,9 +67,16 @@ void Start(generator::GenerationControl& generation, SendCommand::Mode mode) {
 }  // namespace
 
 int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
+  if (command.ownRate != 0) {
+    if (const std::string refusal = OwnRateRefusal(command); !refusal.empty()) {
+      err << "talmir-cli: " << refusal << '\n';
+      return kExitUsage;
+    }
+  }
   ProgressLine line(err, progress && !command.quiet);
   Session session(command, err, line);
   generator::Pattern = command.pattern;
+  generator::OwnRate = command.ownRate;
   Start(session.core.control(), command.mode);
   const Clock::time_point started = Clock::now();
   // An untimed stream runs until a signal.

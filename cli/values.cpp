@@ -7,6 +7,7 @@
 
 #include "generator/int_text.h"
 #include "platform/line_rate.h"
+#include "platform/own_rate.h"
 #include "platform/port_map.h"
 
 namespace talmir::cli {
@@ -67,6 +68,13 @@ Read<int> ReadBaud(std::string_view text) {
   if (nearest.empty()) nearest = DivisorAndRate(kDivisorMax);
   return Read<int>::Wrong("no divisor gives " + std::string(text) +
                           " baud (115200 / divisor) exactly; the nearest: " + nearest);
+}
+
+Read<SendRate> ReadSendBaud(std::string_view text) {
+  if (const Read<int> divisor = ReadBaud(text); divisor.value) return Read<SendRate>::Ok({*divisor.value, 0});
+  const Read<int> rate = ReadNumber(text, 1, static_cast<int>(platform::kHighestOwnRate));
+  if (!rate.value) return Read<SendRate>::Wrong(rate.wrong);
+  return Read<SendRate>::Ok({0, static_cast<std::uint32_t>(*rate.value)});
 }
 
 Read<std::uint8_t> ReadPattern(std::string_view text) {

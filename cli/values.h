@@ -28,6 +28,14 @@ Read<int> ReadNumber(std::string_view text, int low, int high);
 // The divisor whose rate, 115200 / divisor, is `text` baud exactly; a rate
 // that no divisor gives is refused with the divisors nearest to it.
 Read<int> ReadBaud(std::string_view text);
+// The rate send is asked for: the divisor whose rate is `text` baud
+// exactly, else a rate of the chip's own (platform/own_rate.h), up to
+// platform::kHighestOwnRate, which only the port can take or refuse.
+struct SendRate {
+  int divisor = 0;
+  std::uint32_t ownRate = 0;
+};
+Read<SendRate> ReadSendBaud(std::string_view text);
 // A byte: 0x00..0xFF, or 0..255 in decimal.
 Read<std::uint8_t> ReadPattern(std::string_view text);
 // The eight data bits as sent, bit 0 (the first after the start bit) on the

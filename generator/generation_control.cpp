@@ -33,6 +33,7 @@ void GenerationControl::PurgeOutput() {
 }
 
 int GenerationControl::SetDivisorRate() {
+  if (const std::uint32_t own = OwnRate.load(); own != 0) return serial::SetOwnRate(own);
   return serial::SetDivisor(StrToIntOrThrow(window_.divisorText()));
 }
 
@@ -70,9 +71,7 @@ bool GenerationControl::PreparePort() {
 GenerationControl::SingleFrame GenerationControl::WaitSingleFrameLeft() {
   // The frame's own time counts on top of the limit: at the slowest rates it
   // takes seconds.
-  const std::int32_t divisor = StrToIntOrThrow(window_.divisorText());
-  const Clock::time_point deadline =
-      Clock::now() + singleFrameLimit_ + LineTime(1, platform::kDivisorBase / static_cast<std::uint32_t>(divisor));
+  const Clock::time_point deadline = Clock::now() + singleFrameLimit_ + LineTime(1, serial::PortDCB);
   for (;;) {
     platform::PortStatus status;
     if (!platform::ports().status(serial::PortHandle.load(), status)) return SingleFrame::Stuck;

@@ -12,6 +12,8 @@ std::atomic<PortApi*> installed{nullptr};
 
 LineRate PortApi::lineRate(const std::string&, std::uint32_t) { return {}; }
 
+MadeRate PortApi::ownRate(const std::string&, std::uint32_t) { return {}; }
+
 std::vector<int> PortApi::probe(const std::vector<std::string>& names) {
   std::vector<int> errors;
   for (const std::string& name : names) {

@@ -158,6 +158,10 @@ class PortApi {
   // 115200 / `divisor`, whether it is open or not. Unknown unless the layer
   // knows the device.
   virtual LineRate lineRate(const std::string& name, std::uint32_t divisor);
+  // What the line of the port `name` carries once it is set to `rate` as a
+  // rate of its chip's own (own_rate.h), whether it is open or not. Unknown
+  // for a UART set by its latch and unless the layer knows the device.
+  virtual MadeRate ownRate(const std::string& name, std::uint32_t rate);
 
   // For the user: the device the name stands for, with its product name where
   // known ("/dev/ttyUSB0 - FT232R USB UART"). Empty for an unknown name.

@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 
+#include "platform/own_rate.h"
 #include "platform/worker_rule.h"
 #include "serial/port_probe.h"
 
@@ -50,6 +51,16 @@ int SetDivisor(std::int32_t divisor) {
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.divisor = static_cast<std::uint32_t>(divisor);
   PortDCB.baudRate = platform::kDivisorBase / PortDCB.divisor;
+  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
+}
+
+int SetOwnRate(std::uint32_t rate) {
+  platform::expectWorkerHeld("SetOwnRate");
+  if (PortHandle == kNoHandle) return 0;
+  if (!platform::ownRateTaken(ports().ownRate(opening.name, rate), rate)) return 0;
+  if (!ports().getSettings(PortHandle, PortDCB)) return 0;
+  PortDCB.divisor = 0;
+  PortDCB.baudRate = rate;
   return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
 }
 

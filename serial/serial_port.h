@@ -6,7 +6,7 @@
 // All of them run on the main thread except WaitTxEmpty, which the worker
 // calls. The worker reads PortHandle for its own port calls, so the routines
 // that change which port is open or how it is set (OpenPort, SetDivisor,
-// ClosePort) run only while the worker is held (platform/worker_rule.h).
+// SetOwnRate, ClosePort) run only while the worker is held (platform/worker_rule.h).
 
 #include <atomic>
 #include <cstdint>
@@ -63,6 +63,13 @@ int OpenPort(const std::string& name);
 // when the port refuses the rate, or could come no closer than 5 % to it;
 // the port then keeps its former settings.
 int SetDivisor(std::int32_t divisor);
+
+// Sets the open port to `rate` baud, a rate of its chip's own
+// (platform/own_rate.h): 0 with no port open, for a device that makes no
+// rate of its own or does not make this one within
+// platform::kOwnRateTolerance, or when the port refuses it; the port then
+// keeps its former settings.
+int SetOwnRate(std::uint32_t rate);
 
 // Closes the open port, if any.
 void ClosePort();

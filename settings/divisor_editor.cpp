@@ -51,12 +51,20 @@ void DivisorEditor::BaudEditChange() {
   const int pulses = PulseCount(generator::Pattern.load());
   const std::optional<std::int32_t> divisor = Divisor();
   if (!divisor) return;
-  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
-
   // A pattern toggle, or a nested run that has already applied this divisor,
   // leaves the port alone: a purge would cut the stream for nothing.
   const bool changed = *divisor != shown_;
   shown_ = *divisor;
+  // A new divisor is the user's, and ends a rate of the chip's own; a
+  // pattern toggle keeps it.
+  if (changed) EndOwnRate();
+  if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
+    ShowOwnRate(own);
+    ++completed_;
+    return;
+  }
+  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
+
   if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(*divisor);
   // After the port: a driver that has just refused its latch gets the
   // integer rate, and the note says so.
@@ -65,6 +73,10 @@ void DivisorEditor::BaudEditChange() {
 }
 
 void DivisorEditor::ShowLineNote() {
+  if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
+    ShowOwnRate(own);
+    return;
+  }
   const std::optional<std::int32_t> divisor = Divisor();
   if (!divisor) return;
   const std::string port = window_.portName();
@@ -73,10 +85,46 @@ void DivisorEditor::ShowLineNote() {
   window_.setLineNote(NoteOfLine(port, rate, *divisor, PulseCount(generator::Pattern.load())));
 }
 
+void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
+  const int pulses = PulseCount(generator::Pattern.load());
+  window_.setReadout(ReadoutTextAtRate(rate, pulses, window_.decimalSeparator(), window_.readoutUnits()));
+  const std::string port = window_.portName();
+  const platform::MadeRate made = port.empty() ? platform::MadeRate{} : platform::ports().ownRate(port, rate);
+  window_.setLineNote(NoteOfOwnRate(port, port.empty() ? std::string() : platform::ports().lineRate(port, 1).device,
+                                    made, rate, pulses));
+}
+
+void DivisorEditor::EndOwnRate() {
+  if (generator::OwnRate.load() == 0) return;
+  generator::OwnRate = 0;
+  window_.setDivisorInForce(true, 0);
+}
+
+void DivisorEditor::UseOwnRate(std::uint32_t rate) {
+  // Only a divisor other than the one shown now ends the rate.
+  if (const std::optional<std::int32_t> divisor = Divisor()) shown_ = *divisor;
+  generator::OwnRate = rate;
+  window_.setDivisorInForce(false, rate);
+  ShowOwnRate(rate);
+  if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(0);
+}
+
+void DivisorEditor::UseDivisor(std::int32_t divisor) {
+  const bool wasOwn = generator::OwnRate.load() != 0;
+  EndOwnRate();
+  const std::uint64_t before = completed_;
+  window_.setDivisorText(StepText(divisor));
+  if (completed_ != before) return;
+  // The field showed that divisor already: the port still has the own rate.
+  if (wasOwn) shown_ = 0;
+  BaudEditChange();
+}
+
 void DivisorEditor::ApplyToPort(std::int32_t divisor) {
   const generator::WorkerHold held(worker_);
   platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
-  if (serial::SetDivisor(divisor) == 1) return;
+  const std::uint32_t own = generator::OwnRate.load();
+  if ((own != 0 ? serial::SetOwnRate(own) : serial::SetDivisor(divisor)) == 1) return;
   // The box is modal and the worker stays held while it is up.
   window_.showError(generator::kBadBaudRate, generator::kErrorCaption, {});
   generation_.StopGenBtnClick();
@@ -84,6 +132,12 @@ void DivisorEditor::ApplyToPort(std::int32_t divisor) {
 }
 
 void DivisorEditor::Step(bool& allowChange, UpDownDirection direction, std::int32_t step) {
+  // Any spinner click is an edit of the divisor, one at a bound too: it puts
+  // the divisor back in force, and on the port.
+  if (generator::OwnRate.load() != 0) {
+    EndOwnRate();
+    shown_ = 0;
+  }
   const std::uint64_t before = completed_;
   if (direction == UpDownDirection::Up || direction == UpDownDirection::Down) {
     // A field that holds no divisor is not stepped; the run below repairs it.

@@ -25,6 +25,10 @@ int PulseCount(std::uint8_t pattern);
 // `units` after each number. `divisor` 1..65535, `pulseCount` 1..5.
 std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
                         const ReadoutUnits& units = {});
+// The same for a line of `rate` baud (1..), a rate of the chip's own: the
+// frequency rate / 10 x pulses Hz and the period 10 / rate s.
+std::string ReadoutTextAtRate(std::uint32_t rate, int pulseCount, std::string_view separator,
+                              const ReadoutUnits& units = {});
 
 class DivisorEditor {
  public:
@@ -46,6 +50,18 @@ class DivisorEditor {
   // is selected.
   void ShowLineNote();
 
+  // Puts `rate`, a rate of the selected port's chip's own, in force in place
+  // of the divisor (generator::OwnRate): the read-out shows its frequency,
+  // the note what the line carries, the field that it is not in force; an
+  // open port is set to it at once as for a divisor, with the same "Bad baud
+  // rate" box and Stop when it refuses. An edit of the divisor (a change of
+  // the field, a spinner) ends it.
+  void UseOwnRate(std::uint32_t rate);
+  // Writes `divisor` into the field as the spinners do and puts it in force,
+  // ending a rate of the chip's own; an open port is set to it even when the
+  // field showed that divisor already.
+  void UseDivisor(std::int32_t divisor);
+
   // The spinners' change requests. `allowChange` is always set to false: the
   // spinners never move, the field does.
   void UpDown10000ChangingEx(bool& allowChange, UpDownDirection direction);
@@ -58,9 +74,13 @@ class DivisorEditor {
   // The field's text as a divisor, nothing when it holds no number from 1 to
   // 65535 (which only a field that did not take a bound's write can show).
   std::optional<std::int32_t> Divisor() const;
-  // The open port takes 115200 / `divisor`; on refusal the user is told and
+  // The open port takes 115200 / `divisor`, or the own rate in force; on refusal the user is told and
   // generation stops. The worker is held meanwhile.
   void ApplyToPort(std::int32_t divisor);
+  // The read-out and note of the own rate in force.
+  void ShowOwnRate(std::uint32_t rate);
+  // Ends the own rate in force, if any: the field is in force again.
+  void EndOwnRate();
   // One spinner request: Up adds `step`, Down subtracts it.
   void Step(bool& allowChange, UpDownDirection direction, std::int32_t step);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/own_rate.h"
+
 namespace talmir::settings {
 
 LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int divisor, int pulseCount) {
@@ -26,6 +28,26 @@ LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int
   // A frame is ten bit cells, with `pulseCount` low pulses in each.
   note.frequency = note.baud / 10 * pulseCount;
   note.offPercent = rate.exact ? 0 : (note.baud - wanted) / wanted * 100;
+  note.marked = std::fabs(note.offPercent) > kMarkPercent;
+  return note;
+}
+
+LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const platform::MadeRate& made,
+                       std::uint32_t ownRate, int pulseCount) {
+  LineNote note;
+  if (port.empty() || ownRate == 0) return note;
+  note.port = port;
+  note.device = device;
+  note.ownRate = ownRate;
+  if (!platform::ownRateTaken(made, ownRate)) {
+    note.kind = LineNote::Kind::Refused;
+    note.marked = true;
+    return note;
+  }
+  note.kind = LineNote::Kind::Made;
+  note.baud = made.baud;
+  note.frequency = note.baud / 10 * pulseCount;
+  note.offPercent = (note.baud - ownRate) / ownRate * 100;
   note.marked = std::fabs(note.offPercent) > kMarkPercent;
   return note;
 }

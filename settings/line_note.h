@@ -29,10 +29,18 @@ struct LineNote {
   double frequency = 0;  // Made: the line's pulse frequency, Hz
   double offPercent = 0;  // Made: (line - read-out) / read-out, in percent
   bool marked = false;    // Made and off by more than kMarkPercent, or Refused
+  // A rate of the chip's own in force, which the read-out then assumes in
+  // place of 115200 / divisor; 0 for none.
+  std::uint32_t ownRate = 0;
 };
 
 // The note for `port` (empty: none selected) whose line carries `rate` at
 // `divisor`, for a frame with `pulseCount` falling edges.
 LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int divisor, int pulseCount);
+// The note for `port`, a `device` that makes `made` of `ownRate`, a rate of
+// its own in force (platform/own_rate.h); Refused where the port would not
+// take it.
+LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const platform::MadeRate& made,
+                       std::uint32_t ownRate, int pulseCount);
 
 }  // namespace talmir::settings

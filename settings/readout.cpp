@@ -53,4 +53,16 @@ std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
   return text;
 }
 
+std::string ReadoutTextAtRate(std::uint32_t rate, int pulseCount, std::string_view separator,
+                              const ReadoutUnits& units) {
+  // rate / 10 x pulses Hz is rate x pulses x 100 thousandths exactly; the
+  // period, 10 / rate s, in thousandths of a millisecond, halves up.
+  const std::int64_t r = rate;
+  std::string text = Fixed3(r * pulseCount * 100, separator);
+  text += units.hertz;
+  text += Fixed3((20'000'000 + r) / (2 * r), separator);
+  text += units.milliseconds;
+  return text;
+}
+
 }  // namespace talmir::settings

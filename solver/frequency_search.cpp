@@ -31,7 +31,7 @@ void FrequencySearch::Search(std::string_view frequency, std::string_view duty) 
 }
 
 std::optional<Setting> FrequencySearch::Choice(std::size_t row) const {
-  if (row >= rows_.size() || rows_[row].setting.needsOwnRate()) return std::nullopt;
+  if (row >= rows_.size()) return std::nullopt;
   return rows_[row].setting;
 }
 

@@ -33,8 +33,7 @@ class FrequencySearch {
 
   State state() const { return state_; }
   const std::vector<Candidate>& rows() const { return rows_; }
-  // The setting of row `row` for the window to apply; none past the rows and
-  // for a rate of the chip's own, which the window does not set.
+  // The setting of row `row` for the window to apply; none past the rows.
   std::optional<Setting> Choice(std::size_t row) const;
 
  private:

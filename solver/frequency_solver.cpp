@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/line_rate.h"
+#include "platform/own_rate.h"
 #include "settings/line_note.h"
 
 namespace talmir::solver {
@@ -201,6 +202,8 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
     }
   }
   for (const auto& [baud, rate] : rates.asked()) {
+    // The port sets only what it makes closely enough (serial::SetOwnRate).
+    if (!platform::ownRateTaken(line.atOwnRate(rate), rate)) continue;
     Setting setting;
     setting.ownRate = rate;
     weighing.Add(setting, rate, baud, true, false);

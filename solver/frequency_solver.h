@@ -34,7 +34,7 @@ struct Target {
 // What the solver may set.
 struct Paths {
   bool divisors = true;  // 115200 / divisor
-  bool ownRates = true;  // a rate of the chip's own, which the port layer does not set yet
+  bool ownRates = true;  // a rate of the chip's own (platform/own_rate.h)
 };
 
 struct Setting {

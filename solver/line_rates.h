@@ -40,9 +40,8 @@ class DeviceRates final : public LineRates {
   bool latchRefused_;
 };
 
-// The port that `name` stands for: the standard path as the port layer
-// answers for it (platform::ports().lineRate), the chip's own rates from
-// the identity of the device at its path. Nothing is opened.
+// The port that `name` stands for, as the port layer answers for it
+// (platform::ports().lineRate and ownRate). Nothing is opened.
 class PortRates final : public LineRates {
  public:
   explicit PortRates(std::string name);
@@ -53,7 +52,6 @@ class PortRates final : public LineRates {
 
  private:
   std::string name_;
-  platform::DeviceIdentity identity_;
 };
 
 }  // namespace talmir::solver

@@ -3,11 +3,10 @@
 #include <array>
 
 #include "generator/gen_state.h"
-#include "settings/step_text.h"
 
 namespace talmir::solver {
 
-void ApplySetting(const Setting& setting, settings::DivisorWindow& window, settings::PatternEditor& pattern) {
+void ApplySetting(const Setting& setting, settings::DivisorEditor& divisor, settings::PatternEditor& pattern) {
   using Toggle = void (settings::PatternEditor::*)();
   constexpr std::array<Toggle, 8> kToggles = {
       &settings::PatternEditor::Bit0Click, &settings::PatternEditor::Bit1Click, &settings::PatternEditor::Bit2Click,
@@ -17,8 +16,11 @@ void ApplySetting(const Setting& setting, settings::DivisorWindow& window, setti
   for (std::size_t k = 0; k < kToggles.size(); ++k) {
     if ((differing >> k) & 1u) (pattern.*kToggles[k])();
   }
-  // The field's five digits, as the spinners write them.
-  window.setDivisorText(settings::StepText(static_cast<std::int32_t>(setting.divisor)));
+  if (setting.needsOwnRate()) {
+    divisor.UseOwnRate(setting.ownRate);
+  } else {
+    divisor.UseDivisor(static_cast<std::int32_t>(setting.divisor));
+  }
 }
 
 }  // namespace talmir::solver

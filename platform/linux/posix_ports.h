@@ -95,6 +95,7 @@ class PosixPorts final : public PortApi {
   // On a port the worker uses, only while the worker is held (port_api.h).
   bool setSettings(Handle h, const PortSettings& settings) override;
   LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+  MadeRate ownRate(const std::string& name, std::uint32_t rate) override;
 
   // The output still waiting (posix_ports_output.cpp).
   bool transmitChar(Handle h, std::uint8_t byte) override;
@@ -195,6 +196,8 @@ class PosixPorts final : public PortApi {
   bool writeLatched(Entry& e, const PortSettings& settings, std::uint32_t wireRate);
   // Puts the UART's record as `info` says; false when the driver refused.
   bool putUart(Entry& e, const UartInfo& info);
+  // The device behind `name`, links resolved; empty for none.
+  std::string deviceOf(const std::string& name) const;
 
   mutable std::mutex mapMutex_;  // probe may bring the map up to date
   PortMap map_;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/linux/posix_ports.h"
+#include "platform/own_rate.h"
 #include "platform/worker_rule.h"
 
 namespace talmir::platform {
@@ -134,18 +135,28 @@ bool PosixPorts::putUart(Entry& e, const UartInfo& info) {
   return taken;
 }
 
-LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
+std::string PosixPorts::deviceOf(const std::string& name) const {
   const std::string path = devicePath(name);
   if (path.empty()) return {};
   std::error_code ec;
   const fs::path device = fs::canonical(path, ec);
-  if (ec) return {};
+  return ec ? std::string() : device.string();
+}
+
+LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
+  const std::string device = deviceOf(name);
+  if (device.empty()) return {};
   bool refused = false;
   {
     const std::lock_guard lock(latchMutex_);
-    refused = latchRefused_.count(device.string()) != 0;
+    refused = latchRefused_.count(device) != 0;
   }
-  return lineRateOf(identities_.of(device.string()), refused, divisor);
+  return lineRateOf(identities_.of(device), refused, divisor);
+}
+
+MadeRate PosixPorts::ownRate(const std::string& name, std::uint32_t rate) {
+  const std::string device = deviceOf(name);
+  return device.empty() ? MadeRate{} : ownRateOf(identities_.of(device), rate);
 }
 
 }  // namespace talmir::platform

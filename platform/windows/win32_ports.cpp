@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/line_rate.h"
+#include "platform/own_rate.h"
 #include "platform/windows/dcb_settings.h"
 #include "platform/windows/win32_error.h"
 
@@ -326,6 +327,10 @@ bool Win32Ports::present(Handle h) {
 LineRate Win32Ports::lineRate(const std::string& name, std::uint32_t divisor) {
   // No latch of its own here: the driver sets the rate.
   return lineRateOf(names_.identity(name), true, divisor);
+}
+
+MadeRate Win32Ports::ownRate(const std::string& name, std::uint32_t rate) {
+  return ownRateOf(names_.identity(name), rate);
 }
 
 std::string Win32Ports::describe(const std::string& name) { return names_.describe(name); }

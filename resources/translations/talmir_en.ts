@@ -83,12 +83,12 @@
         <translation>Nothing makes this frequency within 1 %; the nearest setting:</translation>
     </message>
     <message>
-        <source>Enter или двойной щелчок задают делитель и шаблон строки.</source>
-        <translation>Enter or a double-click sets the row&apos;s divisor and pattern.</translation>
+        <source>Enter или двойной щелчок задают скорость и шаблон строки.</source>
+        <translation>Enter or a double-click sets the row&apos;s rate and pattern.</translation>
     </message>
     <message>
-        <source>Свою скорость микросхемы программа пока не задаёт.</source>
-        <translation>The program does not set a rate of the chip&apos;s own yet.</translation>
+        <source>Своя скорость микросхемы заменяет делитель, пока его не изменят.</source>
+        <translation>A rate of the chip&apos;s own takes the divisor&apos;s place until the divisor is changed.</translation>
     </message>
 </context>
 <context>
@@ -116,6 +116,22 @@
     <message>
         <source>Тактовая частота устройства не делится на эту скорость точнее; показание предполагает ровно 115200 / делитель.</source>
         <translation>The device&apos;s clock divides to this rate no closer; the read-out assumes exactly 115200 / divisor.</translation>
+    </message>
+    <message>
+        <source>Своя скорость микросхемы: %1 бод; делитель не действует.</source>
+        <translation>The chip&apos;s own rate: %1 baud; the divisor is not in force.</translation>
+    </message>
+    <message>
+        <source>Устройство не даёт скорость %1 бод: порт её не примет.</source>
+        <translation>The device does not make %1 baud: the port will refuse it.</translation>
+    </message>
+    <message>
+        <source>Тактовая частота устройства не делится на эту скорость точнее; показание предполагает ровно %1 бод.</source>
+        <translation>The device&apos;s clock divides to this rate no closer; the read-out assumes exactly %1 baud.</translation>
+    </message>
+    <message>
+        <source>Делитель не действует: порт задан своей скоростью микросхемы, %1 бод. Любое изменение делителя возвращает его.</source>
+        <translation>The divisor is not in force: the port is set to a rate of the chip&apos;s own, %1 baud. Any change of the divisor puts it back.</translation>
     </message>
 </context>
 <context>

@@ -55,13 +55,16 @@ bool WriteAll(const char* path, const std::string& text) {
 // lies over /run/lock. A user that may not make one alone makes it inside a
 // user namespace in which it is itself; there the program cannot look into
 // other processes' descriptors, so a test of a port held by another process
-// runs without a lock folder of its own.
-bool MountLockDir(const std::string& dir, const std::string& uidMap, const std::string& gidMap) {
+// runs without a lock folder of its own. `sysfsTty`, when not empty, lies
+// over /sys/class/tty there.
+bool MountLockDir(const std::string& dir, const std::string& sysfsTty, const std::string& uidMap,
+                  const std::string& gidMap) {
   const bool own = ::unshare(CLONE_NEWNS) == 0 ||
                    (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
                     WriteAll("/proc/self/uid_map", uidMap) && WriteAll("/proc/self/gid_map", gidMap));
   return own && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount(dir.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) == 0;
+         ::mount(dir.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) == 0 &&
+         (sysfsTty.empty() || ::mount(sysfsTty.c_str(), "/sys/class/tty", nullptr, MS_BIND, nullptr) == 0);
 }
 
 }  // namespace
@@ -97,7 +100,7 @@ CliProcess::CliProcess(const Setup& setup) {
     // dup2 clears close-on-exec on the copies.
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(errChild, STDERR_FILENO);
-    if (!setup.lockDir.empty() && !MountLockDir(setup.lockDir, uidMap, gidMap)) ::_exit(126);
+    if (!setup.lockDir.empty() && !MountLockDir(setup.lockDir, setup.sysfsTty, uidMap, gidMap)) ::_exit(126);
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }

@@ -30,6 +30,10 @@ class CliProcess {
     std::string lockDir;
     std::vector<std::string> unset;              // variables taken out of the environment
     std::string program;                         // the program's path when not talmir-cli's
+    // When set, with lockDir: the folder the program sees as /sys/class/tty,
+    // in the same namespace, so that a pseudo-terminal's folder there can
+    // name a USB adapter's chip.
+    std::string sysfsTty{};
   };
 
   // Starts the program; throws std::runtime_error when it cannot.

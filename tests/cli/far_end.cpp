@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/pty_pair.h"
+
 namespace talmir::clitest {
 
 FarEnd::FarEnd(Reading reading) {
@@ -62,6 +64,8 @@ termios FarEnd::settings() const {
   if (::tcgetattr(master_, &t) != 0) throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
   return t;
 }
+
+std::uint32_t FarEnd::baud() const { return testsupport::terminalBaud(master_); }
 
 std::vector<std::uint8_t> FarEnd::received() const {
   const std::lock_guard lock(mutex_);

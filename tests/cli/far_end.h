@@ -33,6 +33,8 @@ class FarEnd {
   // The line's terminal settings as the port's side has them (a
   // pseudo-terminal's master reads its slave's).
   termios settings() const;
+  // The line's rate, any rate exactly (termios carries only the standard ones).
+  std::uint32_t baud() const;
   // Everything received so far.
   std::vector<std::uint8_t> received() const;
   // Everything received once nothing more has come for `quiet`: after the

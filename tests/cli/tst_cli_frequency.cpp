@@ -151,7 +151,7 @@ TEST_F(FrequencyOnAPort, RefusesWhatNoDivisorReachesAndOpensNothing) {
   const CliResult result = Run({"send", "-p", "COM1", "--freq", "100k", "--single"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err,
-            "talmir-cli: no divisor of COM1 comes to 100000 Hz, duty 50 %, within 1 %; the nearest: divisor 1 "
+            "talmir-cli: nothing COM1 takes comes to 100000 Hz, duty 50 %, within 1 %; the nearest: divisor 1 "
             "(115200 baud), pattern 0x55: 57600.000 Hz, -424000.0 ppm, clean, 2 bits, duty 50 %\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(line.received().empty());

@@ -22,8 +22,8 @@ using talmir::testsupport::FakePorts;
 namespace {
 
 struct ShownForm : FakePortsInstalled {
-  ShownForm() {
-    ports.addPort("COM3");
+  explicit ShownForm(const FakePorts::Device& com3 = {}) {
+    ports.addPort("COM3", com3);
     window = std::make_unique<ProgramWindow>();
     form = &window->form;
     form->show();
@@ -71,6 +71,7 @@ class FrequencyDialogTest : public QObject {
   void clickOnTheReadoutOpensItAndEscapeTakesNothing();
   void targetOutOfReachShowsTheNearest();
   void textsAreEnglishInTheEnglishWindow();
+  void anOwnRateRowTakesTheDivisorsPlaceUntilTheDivisorIsEdited();
 };
 
 void FrequencyDialogTest::enterTakesTheBestRowIntoTheRunningStream() {
@@ -160,6 +161,53 @@ void FrequencyDialogTest::textsAreEnglishInTheEnglishWindow() {
   QCOMPARE(title, QStringLiteral("Frequency"));
   QCOMPARE(headers, (QStringList{"Rate", "Pattern", "Frequency, Hz", "Error, ppm", "Duty, %", "Wave"}));
   QCOMPARE(first, (QStringList{"divisor 12", "clean, 2 bits"}));
+}
+
+// F2, the frequency and Enter: 38 kHz on an FT232R is its own 3,000,000 /
+// 39.5 baud, which the running stream's port takes at once.
+void FrequencyDialogTest::anOwnRateRowTakesTheDivisorsPlaceUntilTheDivisorIsEdited() {
+  FakePorts::Device ft232r;
+  ft232r.identity.driver = "ftdi_sio";
+  ft232r.identity.vendor = 0x0403;
+  ft232r.identity.product = 0x6001;
+  ft232r.identity.release = 0x0600;
+  ShownForm shown(ft232r);
+  QVERIFY(shown.exposed);
+  const QPalette fieldPalette = shown.ui().BaudEdit->palette();
+  QTest::mouseClick(shown.ui().ContGenBtn, Qt::LeftButton);
+  QString first;
+  const bool opened = WithDialog([&] { QTest::keyClick(shown.form, Qt::Key_F2); }, [&](FrequencyDialog& dialog) {
+    QTRY_COMPARE(QApplication::focusWidget(), Field(dialog, "FrequencyEdit"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("38k"));
+    first = Rows(dialog)->topLevelItem(0)->text(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  QVERIFY(opened);
+  QCOMPARE(first, QStringLiteral("75949 бод (своя)"));
+  QCOMPARE(shown.ports.settingsOf("COM3").baudRate, 75949u);
+  QCOMPARE(shown.ports.settingsOf("COM3").divisor, 0u);
+  QCOMPARE(talmir::generator::GenMode.load(), talmir::generator::gmContinuous);
+  // The read-out is the rate's, its tooltip what the line carries; the field
+  // is dimmed and says it is not in force.
+  QVERIFY2(shown.ui().BaudLabel->text().startsWith(QStringLiteral("37974.500 ")),
+           qPrintable(shown.ui().BaudLabel->text()));
+  QVERIFY2(shown.ui().BaudLabel->toolTip().contains(QStringLiteral("75949.367")),
+           qPrintable(shown.ui().BaudLabel->toolTip()));
+  QVERIFY2(shown.ui().BaudLabel->toolTip().contains(QStringLiteral("Своя скорость микросхемы: 75949 бод")),
+           qPrintable(shown.ui().BaudLabel->toolTip()));
+  QVERIFY(shown.ui().BaudEdit->toolTip().contains(QStringLiteral("75949")));
+  QVERIFY(shown.ui().BaudEdit->palette().color(QPalette::Text) != fieldPalette.color(QPalette::Text));
+  QCOMPARE(shown.ui().BaudEdit->positionsText(), std::string("00001"));
+
+  // A spinner's step is an edit of the divisor: back in force, on the port too.
+  shown.ui().UpDown1->step(UpDown::Direction::Up);
+  QCOMPARE(shown.ports.settingsOf("COM3").divisor, 2u);
+  QCOMPARE(talmir::generator::OwnRate.load(), 0u);
+  QVERIFY(shown.ui().BaudEdit->toolTip().isEmpty());
+  QCOMPARE(shown.ui().BaudEdit->palette(), fieldPalette);
+  QVERIFY2(shown.ui().BaudLabel->text().startsWith(QStringLiteral("28800.000 ")),
+           qPrintable(shown.ui().BaudLabel->text()));
+  QTest::mouseClick(shown.ui().StopGenBtn, Qt::LeftButton);
 }
 
 QTEST_MAIN(FrequencyDialogTest)

@@ -49,6 +49,8 @@ class FakeDivisorField final : public DivisorWindow {
   int stopPresses() const { return stopPresses_; }
   // The last note of the line shown beside the read-out.
   const LineNote& lineNote() const { return lineNote_; }
+  // Whether the field was last said to be in force (it starts so).
+  bool divisorInForce() const { return inForce_; }
   // The deepest nesting of change handlers seen.
   int maxNesting() const { return maxNesting_; }
 
@@ -56,6 +58,10 @@ class FakeDivisorField final : public DivisorWindow {
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
   void setLineNote(const LineNote& note) override { lineNote_ = note; }
+  void setDivisorInForce(bool inForce, std::uint32_t ownRate) override {
+    inForce_ = inForce;
+    journal_.note(inForce ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
+  }
   std::string portName() const override { return port_; }
   std::string decimalSeparator() const override { return separator_; }
   ReadoutUnits readoutUnits() const override { return units_; }
@@ -78,6 +84,7 @@ class FakeDivisorField final : public DivisorWindow {
   LineNote lineNote_;
   ReadoutUnits units_;
   bool stuck_ = false;
+  bool inForce_ = true;
   int nesting_ = 0;
   int maxNesting_ = 0;
   int stopPresses_ = 0;

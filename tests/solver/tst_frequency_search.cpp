@@ -33,14 +33,13 @@ TEST(FrequencySearch, ListsTheBestAndGivesTheirSettings) {
   EXPECT_FALSE(search.Choice(search.rows().size()));
 }
 
-// A rate of the chip's own is shown but not handed to the window.
-TEST(FrequencySearch, RateOfTheChipsOwnIsNoChoice) {
+// A rate of the chip's own is handed to the window like a divisor.
+TEST(FrequencySearch, RateOfTheChipsOwnIsAChoice) {
   const DeviceRates line(FindChip("ft232r")->identity);
   FrequencySearch search(line);
   search.Search("38k", "");
   ASSERT_EQ(search.state(), FrequencySearch::State::Found);
-  ASSERT_TRUE(search.rows().front().setting.needsOwnRate());
-  EXPECT_FALSE(search.Choice(0));
+  EXPECT_EQ(search.Choice(0), (Setting{0, 75'949, 0x55}));
 }
 
 TEST(FrequencySearch, OutOfReachGivesTheNearestAlone) {

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/own_rate.h"
+#include "platform/rate_model.h"
 #include "tests/support/line_name.h"
 
 namespace talmir::testsupport {
@@ -150,6 +153,9 @@ bool FakePorts::setSettings(Handle h, const PortSettings& settings) {
       !platform::withinReach(platform::lineRateOf(port->device.identity, false, settings.divisor).made,
                              static_cast<double>(platform::kDivisorBase) / settings.divisor))
     return false;
+  if (settings.divisor == 0 && !platform::withinReach(platform::rateMade(port->device.identity, settings.baudRate),
+                                                      static_cast<double>(settings.baudRate)))
+    return false;
   port->device.settings = settings;
   return true;
 }
@@ -297,6 +303,12 @@ platform::LineRate FakePorts::lineRate(const std::string& name, std::uint32_t di
   auto it = ports_.find(name);
   if (it == ports_.end()) return {};
   return platform::lineRateOf(it->second.device.identity, false, divisor);
+}
+
+platform::MadeRate FakePorts::ownRate(const std::string& name, std::uint32_t rate) {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(name);
+  return it == ports_.end() ? platform::MadeRate{} : platform::ownRateOf(it->second.device.identity, rate);
 }
 
 std::string FakePorts::describe(const std::string& name) {

@@ -101,6 +101,7 @@ class FakePorts final : public platform::PortApi {
   bool transmitChar(Handle h, std::uint8_t byte) override;
   bool status(Handle h, PortStatus& out) override;
   platform::LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+  platform::MadeRate ownRate(const std::string& name, std::uint32_t rate) override;
   std::string describe(const std::string& name) override;
   bool present(Handle h) override;
   int failure(Handle h) override;

@@ -91,7 +91,9 @@ std::vector<std::uint8_t> PtyPair::readSlave(std::size_t count,
   return readSome(keeper_, count, deadline);
 }
 
-std::uint32_t PtyPair::masterBaud() const { return readTermios(master_).c_ospeed; }
+std::uint32_t terminalBaud(int fd) { return readTermios(fd).c_ospeed; }
+
+std::uint32_t PtyPair::masterBaud() const { return terminalBaud(master_); }
 
 SlaveSettings PtyPair::slaveSettings() const {
   const termios2 t = readTermios(master_);

@@ -56,6 +56,10 @@ struct TermiosState {
   }
 };
 
+// The output rate of the terminal `fd` (a master reads its slave's), as
+// the port layer set it through BOTHER: any rate, exactly.
+std::uint32_t terminalBaud(int fd);
+
 class PtyPair {
  public:
   // Opens a new pair. Throws std::runtime_error when the system has none.

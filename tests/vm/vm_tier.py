@@ -92,6 +92,37 @@ def set_data_breaks(requests):
     return [bool(value & FTDI_BREAK) for request, value in requests if request == FTDI_SET_DATA]
 
 
+# The FT232B/FT232R's divisor (FTDI's application note AN232B-05): 3 MHz
+# over an integer part, bits 0-13 of SET_BAUD's value, and a sub-integer
+# part coded in value bits 14-15 and index bit 0, as eighths by this table;
+# the divisors 0 and 1 stand for 3 and 2 Mbaud.
+FTDI_EIGHTHS = {0: 0, 1: 4, 2: 2, 3: 1, 4: 3, 5: 5, 6: 6, 7: 7}
+
+
+def ftdi_baud(value, index):
+    """The rate an FT232B/R makes of a SET_BAUD request's value and index."""
+    eighths = 8 * (value & 0x3FFF) + FTDI_EIGHTHS[(value >> 14) | (index & 1) << 2]
+    if eighths == 0:
+        return 3000000.0
+    if eighths == 8:
+        return 2000000.0
+    return 3000000.0 * 8 / eighths
+
+
+def ftdi_set_baud_setups(lines):
+    """(value, index) of each SET_BAUD request, from the setup stages the
+    xHCI controller fetched (the packet's eight bytes, little-endian)."""
+    out = []
+    for _, text in events(lines, "usb_xhci_fetch_trb"):
+        m = re.search(r"SETUP, p 0x([0-9a-f]+)", text)
+        if not m:
+            continue
+        packet = int(m.group(1), 16)
+        if packet & 0xFFFF == FTDI_SET_BAUD >> 8 | (FTDI_SET_BAUD & 0xFF) << 8:
+            out.append(((packet >> 16) & 0xFFFF, (packet >> 32) & 0xFFFF))
+    return out
+
+
 def lines_after(requests, dtr=0, rts=0):
     """DTR and RTS after each modem-control request (FTDI: bit 0 DTR and bit 1
     RTS, each changed only where its mask bit, 8 above it, is set)."""
@@ -243,6 +274,40 @@ class Tier(unittest.TestCase):
                 self.assertIn("status 0", out)
                 # The open's, the run's, the close's: the run's is the model's.
                 self.assertIn(int(float(made)), bauds, (made, bauds))
+
+    def test_7a_the_adapter_makes_its_own_rates_as_the_model_says(self):
+        # 3,000,000 / 39.5 is what 38 kHz of 0x55 needs.
+        for rate in (3000000, 1000000, 75949, 2000000, 3000000 * 8 // 83):
+            with self.subTest(rate=rate):
+                status, model = guest.run("rate_of ttyUSB0 own %d" % rate)
+                family, made = model.split("\t")
+                self.assertEqual(family, "FTDI FT232B")
+                guest.qmp("trace-event-set-state", name="usb_xhci_fetch_trb", enable=True)
+                try:
+                    status, out, lines, _, _ = self.run_guest(
+                        SEND_FTDI + "--baud %d --series 8; echo status $?" % rate)
+                finally:
+                    guest.qmp("trace-event-set-state", name="usb_xhci_fetch_trb", enable=False)
+                self.assertIn("status 0", out)
+                setups = ftdi_set_baud_setups(lines)
+                decoded = [ftdi_baud(v, i) for v, i in setups]
+                bauds = [int(m) for _, t in events(lines, "usb_serial_set_baud")
+                         for m in re.findall(r"baud rate (\d+)", t)]
+                observe("own rate %d: model %s; SET_BAUD (value, index) %s; decoded %s; QEMU %s" %
+                        (rate, made, ["0x%04x, 0x%04x" % s for s in setups], decoded, bauds), [])
+                # The run's request among the open's and the close's: the
+                # chip's encoding of it is the model's rate, and so is QEMU's.
+                self.assertTrue(any(abs(d - float(made)) < 0.01 for d in decoded), (made, decoded))
+                self.assertIn(int(float(made)), bauds, (made, bauds))
+
+    def test_7b_a_rate_the_adapter_does_not_make_is_refused_with_the_nearest(self):
+        status, out, lines, _, _ = self.run_guest(SEND_FTDI + "--baud 3500000 --single; echo status $?")
+        self.assertIn("the nearest it makes: 3000000 baud", out)
+        self.assertIn("status 2", out)
+        self.assertEqual(ftdi_requests(lines), [])  # nothing was opened
+        status, out, lines, _, _ = self.run_guest(SEND_8250 + "--baud 1000000 --single; echo status $?")
+        self.assertIn("COM2 takes 115200 / divisor only", out)
+        self.assertIn("status 2", out)
 
     def test_8_the_adapter_gets_dtr_and_rts_as_asked(self):
         for dtr in (0, 1):
