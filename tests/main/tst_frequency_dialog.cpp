@@ -21,21 +21,6 @@ using talmir::testsupport::FakePorts;
 
 namespace {
 
-struct ShownForm : FakePortsInstalled {
-  explicit ShownForm(const FakePorts::Device& com3 = {}) {
-    ports.addPort("COM3", com3);
-    window = std::make_unique<ProgramWindow>();
-    form = &window->form;
-    form->show();
-    exposed = QTest::qWaitForWindowExposed(form);
-    ports.clearCalls();
-  }
-  const Ui::MainForm& ui() const { return form->controls(); }
-  std::unique_ptr<ProgramWindow> window;
-  TMainForm* form = nullptr;
-  bool exposed = false;
-};
-
 // Runs `use` on the dialog once it shows, while `open` (which shows it
 // modally) waits; false when no dialog showed.
 bool WithDialog(const std::function<void()>& open, const std::function<void(FrequencyDialog&)>& use) {

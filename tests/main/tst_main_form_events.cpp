@@ -28,23 +28,6 @@ bool logged(const FakePorts& ports, const std::string& call) {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-// A shown window over the in-memory ports, COM3 and COM5 present.
-struct ShownForm : FakePortsInstalled {
-  explicit ShownForm(FakePorts::Device com3 = {}) {
-    ports.addPort("COM3", com3);
-    ports.addPort("COM5");
-    window = std::make_unique<ProgramWindow>();
-    form = &window->form;
-    form->show();
-    exposed = QTest::qWaitForWindowExposed(form);
-    ports.clearCalls();
-  }
-  const Ui::MainForm& ui() const { return form->controls(); }
-  std::unique_ptr<ProgramWindow> window;
-  TMainForm* form = nullptr;
-  bool exposed = false;
-};
-
 void typeInto(QLineEdit* edit, const QString& text) {
   edit->selectAll();
   QTest::keyClicks(edit, text);

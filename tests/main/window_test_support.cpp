@@ -10,6 +10,16 @@
 
 ProgramWindow::ProgramWindow() : program(form.windows(), form.poster()) { form.attach(program); }
 
+ShownForm::ShownForm(const talmir::testsupport::FakePorts::Device& com3) {
+  ports.addPort("COM3", com3);
+  ports.addPort("COM5");
+  window = std::make_unique<ProgramWindow>();
+  form = &window->form;
+  form->show();
+  exposed = QTest::qWaitForWindowExposed(form);
+  ports.clearCalls();
+}
+
 BoxWatcher::BoxWatcher(QAbstractButton* probe) : probe_(probe) {
   connect(&timer_, &QTimer::timeout, this, &BoxWatcher::look);
   timer_.start(5);

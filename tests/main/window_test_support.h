@@ -37,6 +37,16 @@ struct ProgramWindow {
   Program program;
 };
 
+// A shown window over the in-memory ports, COM3 (as `com3` says) and COM5
+// present, the calls of its start forgotten.
+struct ShownForm : FakePortsInstalled {
+  explicit ShownForm(const talmir::testsupport::FakePorts::Device& com3 = {});
+  const Ui::MainForm& ui() const { return form->controls(); }
+  std::unique_ptr<ProgramWindow> window;
+  TMainForm* form = nullptr;
+  bool exposed = false;
+};
+
 // What a modal box showed when the watcher closed it.
 struct SeenBox {
   QString caption;
