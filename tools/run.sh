@@ -2,7 +2,7 @@
 # Builds Talmir and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+TALMIR_PRESETS=default tools/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target talmir
 exec build/default/Main/talmir "$@"
