@@ -14,9 +14,11 @@ packages=(
   qemu-system-x86 busybox-static cpio
   # The Windows build of talmir-cli, and wine to test it (tools/wine-safe.sh).
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 util-linux
-  # Qt for Windows from Debian's qt6-base source (apt-get source, dpkg-source),
-  # the window's .ico, and zip archives to look into.
-  dpkg-dev xz-utils icoutils unzip
+  # Qt for Windows from Debian's qt6-base source (apt-get source with the
+  # dpkg-dev above); talmir.exe's icon made and its resources read (icoutils).
+  xz-utils icoutils
+  # The window under wine: the text of its boxes, copied as Windows copies it.
+  xclip
 )
 
 missing=()

@@ -11,9 +11,24 @@
 # those TALMIR_WINE_COMS names, "com1=/dev/pts/5;com2=/dev/pts/7": the
 # prefix's other COM links are removed and wine's port table lists every
 # other COM number as no device. The program's exit status is the script's.
+#
+#   tools/wine-safe.sh --end --prefix DIR
+#
+# ends every wine process of the prefix DIR: its server, which a run leaves
+# waiting for the next one, and the services it started, which outlive the
+# server's own wait.
 set -euo pipefail
 
 fail() { echo "wine-safe: $*" >&2; exit 125; }
+
+if [ "${1-}" = "--end" ]; then
+  [ "${2-}" = "--prefix" ] && [ $# -eq 3 ] || fail "usage: $0 --end --prefix DIR"
+  [ -d "$3" ] || exit 0
+  WINEPREFIX=$(realpath "$3") wineserver -k 2>/dev/null || true
+  # -k returns once the server is told; -w returns once it has gone.
+  WINEPREFIX=$(realpath "$3") wineserver -w 2>/dev/null || true
+  exit 0
+fi
 
 [ "${1-}" = "--prefix" ] && [ $# -ge 3 ] || fail "usage: $0 --prefix DIR PROGRAM [ARGS...]"
 prefix=$2
