@@ -107,8 +107,12 @@ fetch_source() {
     || { tail -20 "$work/apt-source.log" >&2; fail "apt-get source qt6-base=$version failed"; }
 }
 
+# The build's own folder, removed whatever way the script ends.
+work=""
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+
 build() {
-  local dir version work src
+  local dir version src
   dir=$(cache_dir)
   if [ -f "$dir/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "qt-windows: $dir is there"
@@ -128,7 +132,6 @@ build() {
   fi
   rm -rf "$cache_root"/.build-*
   work=$(mktemp -d "$cache_root/.build-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
   version=$(qt_version)
   echo "qt-windows: building Qt $version for $triplet into $dir (about 15 minutes on 4 cores, once per machine)"
   local start=$SECONDS

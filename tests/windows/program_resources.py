@@ -3,6 +3,7 @@
   program_resources.py WRESTOOL TALMIR.EXE TALMIR.ICO VERSION [unittest arguments]
 the icon (the one drawn from the SVG), the name and version shown in the
 file's properties, and a manifest that declares the program DPI-aware."""
+import hashlib
 import struct
 import subprocess
 import sys
@@ -20,13 +21,15 @@ def resource(kind, name=None):
 
 
 def icon_pictures(data):
-    """The pictures of an .ico, as (width, height, bytes), in the file's order."""
+    """The pictures of an .ico, as (width, height, digest), in the file's order."""
     _, kind, count = struct.unpack_from("<HHH", data)
     assert kind == 1, "not an icon"
     pictures = []
     for i in range(count):
         width, height, _, _, _, _, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        pictures.append((width or 256, height or 256, data[offset:offset + size]))
+        picture = data[offset:offset + size]
+        assert len(picture) == size, "a picture runs past the end"
+        pictures.append((width or 256, height or 256, hashlib.sha256(picture).hexdigest()))
     return pictures
 
 
