@@ -2,8 +2,8 @@
 # DLLs they load and the plugins Qt loads (the windows platform, in
 # platforms/, and the Vista style, in styles/, where Qt looks beside the
 # program), and the compiler's runtime DLLs that those need. Which DLLs is
-# read from the files' imports at install time, so the folder holds exactly
-# what they load and nothing else.
+# read from the files' imports at install time (cmake/windows_dlls.cmake),
+# so the folder holds exactly what they load and nothing else.
 set(TALMIR_QT_PLUGINS
   platforms Qt6::QWindowsIntegrationPlugin
   styles Qt6::QWindowsVistaStylePlugin)
@@ -35,21 +35,8 @@ endforeach()
 find_program(TALMIR_PE_OBJDUMP ${TALMIR_MINGW}-objdump REQUIRED)
 
 install(CODE "
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${TALMIR_PE_OBJDUMP}\")
-  file(GET_RUNTIME_DEPENDENCIES
-    EXECUTABLES \"$<TARGET_FILE:talmir>\" \"$<TARGET_FILE:talmir-cli>\"
-    MODULES ${plugin_files}
-    DIRECTORIES ${runtime_dirs}
-    RESOLVED_DEPENDENCIES_VAR shipped
-    UNRESOLVED_DEPENDENCIES_VAR system)
-  # What is not found there is Windows' own (kernel32, user32, ...); one of
-  # ours missing would only show when the program starts on Windows.
-  foreach(dll IN LISTS system)
-    if(dll MATCHES \"^(qt6|lib)\")
-      message(FATAL_ERROR \"\${dll}, which the programs load, is not in ${runtime_dirs}\")
-    endif()
-  endforeach()
+  include(\"${PROJECT_SOURCE_DIR}/cmake/windows_dlls.cmake\")
+  talmir_windows_dlls(shipped \"${TALMIR_PE_OBJDUMP}\" \"${runtime_dirs}\"
+    \"$<TARGET_FILE:talmir>\" \"$<TARGET_FILE:talmir-cli>\" ${plugin_files})
   file(INSTALL \${shipped} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
 ")
