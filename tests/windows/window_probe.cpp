@@ -1,5 +1,5 @@
 // The window as talmir.exe opens it on this system, described on stdout for
-// the tests under wine: its face, its client area, the read-out and the Stop
+// the tests under wine: its face (asked for and given), its client area, the read-out and the Stop
 // button's caption (the language), and the place of every named control in
 // the window. The window is built and shown as the program does, bound to
 // the program's parts and its ports, and nothing is clicked.
@@ -26,8 +26,9 @@ QString rectText(const QRect& rect) {
 }
 
 void describe(const TMainForm& form) {
+  // The face asked for, its size, and the face the system gave for it.
   const QFont face = QApplication::font();
-  print(QStringLiteral("face %1 %2").arg(QFontInfo(face).family()).arg(QFontInfo(face).pixelSize()));
+  print(QStringLiteral("face %1|%2|%3").arg(face.family()).arg(face.pixelSize()).arg(QFontInfo(face).family()));
   print(QStringLiteral("client %1").arg(rectText(form.rect())));
   print(QStringLiteral("readout %1").arg(form.controls().BaudLabel->text()));
   print(QStringLiteral("stop %1").arg(form.controls().StopGenBtn->text()));

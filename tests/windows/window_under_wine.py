@@ -20,7 +20,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_ptys  # noqa: E402
 
-WRAPPER, BUILD, CPACK, PROBE, FORM_UI = sys.argv[1:6]
+WRAPPER, BUILD, CPACK, PROBE, FORM_UI = (os.path.abspath(a) for a in sys.argv[1:6])
 TITLE = "Talmir V1.0"
 # A start on a prefix with its server running takes a second or two; the
 # first one on a fresh prefix makes the prefix (about half a minute).
@@ -99,6 +99,15 @@ class WindowUnderWine(unittest.TestCase):
         cls.program = os.path.join(cls.bin, "talmir.exe")
         # The probe runs on the zip's DLLs as well.
         shutil.copy(PROBE, cls.bin)
+        # wine takes the user's locale, and with it the decimal separator,
+        # from the host's locale; the ones the tests use are made for them.
+        locales = os.path.join(cls.work, "locales")
+        os.makedirs(locales)
+        for name in ("ru_RU", "en_US", "en_GB"):
+            subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(locales, name + ".UTF-8")],
+                           check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            assert os.path.isdir(os.path.join(locales, name + ".UTF-8")), f"localedef made no {name}"
+        os.environ["LOCPATH"] = locales
         cls.prefix = os.path.join(cls.work, "prefix")
         cls.display = Display()
         os.environ["DISPLAY"] = cls.display.name
@@ -131,7 +140,8 @@ class WindowUnderWine(unittest.TestCase):
     def await_window(self, name, process, limit=START_LIMIT):
         deadline = time.monotonic() + limit
         while time.monotonic() < deadline:
-            self.assertIsNone(process.poll(), f"the program ended: {process.communicate()}")
+            if process.poll() is not None:
+                self.fail(f"the program ended: {process.communicate()}")
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                                    capture_output=True, text=True).stdout.split()
             if found:
@@ -200,12 +210,17 @@ class WindowUnderWine(unittest.TestCase):
                 described = self.probe(lang=lang, **env)
                 self.assertEqual(described["stop"], [stop])
                 (readout,) = described["readout"]
-                self.assertTrue(readout.startswith(f"115200{separator}000 "), readout)
+                # Divisor 1: two low pulses a frame.
+                self.assertTrue(readout.startswith(f"57600{separator}000 "), readout)
 
     def test_face_is_the_windows_dialog_face(self):
         (face,) = self.probe()["face"]
-        family, _, size = face.rpartition(" ")
-        self.assertIn(family, ("MS Sans Serif", "MS Shell Dlg 2"))
+        asked, size, given = face.split("|")
+        # wine here gives the toolkit only the host's faces: MS Sans Serif is
+        # not among them, so the window asks for its stand-in, and what that
+        # resolves to only Windows shows.
+        self.assertIn(asked, ("MS Sans Serif", "MS Shell Dlg 2"))
+        self.assertEqual(asked == "MS Sans Serif", given == "MS Sans Serif")
         self.assertEqual(size, "11")
 
     def test_controls_stand_where_the_form_puts_them(self):
@@ -286,8 +301,8 @@ class WindowUnderWine(unittest.TestCase):
 
     def test_a_rate_wine_cannot_set_gives_bad_baud_rate(self):
         process, window = self.open_window()
-        # Divisor 4: 28800 baud, which wine sets on the line as 38400.
-        self.click(window, centre("UpDown1", dy=-5), 3)
+        # Divisor 7: 16457 baud, which wine sets on the line as 38400.
+        self.click(window, centre("UpDown1", dy=-5), 6)
         self.click(window, centre("ContGenBtn"))
         box = self.await_window("^Ошибка$", process, 10)
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"", check=True)
