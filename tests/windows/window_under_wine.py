@@ -85,6 +85,9 @@ class WindowUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = os.path.join(BUILD, "window-under-wine")
+        cls.prefix = os.path.join(cls.work, "prefix")
+        # A server of a prefix that has gone can no longer be reached.
+        subprocess.run([WRAPPER, "--end", "--prefix", cls.prefix], check=True)
         shutil.rmtree(cls.work, ignore_errors=True)
         os.makedirs(cls.work)
         package = os.path.join(cls.work, "package")
@@ -108,7 +111,6 @@ class WindowUnderWine(unittest.TestCase):
                            check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             assert os.path.isdir(os.path.join(locales, name + ".UTF-8")), f"localedef made no {name}"
         os.environ["LOCPATH"] = locales
-        cls.prefix = os.path.join(cls.work, "prefix")
         cls.display = Display()
         os.environ["DISPLAY"] = cls.display.name
         # The preset's platform is for the Linux tests: talmir.exe takes Windows'.
