@@ -33,10 +33,17 @@ foreach(dll IN ITEMS libstdc++-6.dll libwinpthread-1.dll)
   list(APPEND runtime_dirs ${dir})
 endforeach()
 find_program(TALMIR_PE_OBJDUMP ${TALMIR_MINGW}-objdump REQUIRED)
+# Debian's compiler DLLs keep their symbols (libstdc++-6.dll is 24 MB so).
+find_program(TALMIR_PE_STRIP ${TALMIR_MINGW}-strip REQUIRED)
 
 install(CODE "
   include(\"${PROJECT_SOURCE_DIR}/cmake/windows_dlls.cmake\")
   talmir_windows_dlls(shipped \"${TALMIR_PE_OBJDUMP}\" \"${runtime_dirs}\"
     \"$<TARGET_FILE:talmir>\" \"$<TARGET_FILE:talmir-cli>\" ${plugin_files})
   file(INSTALL \${shipped} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  foreach(dll IN LISTS shipped)
+    get_filename_component(name \"\${dll}\" NAME)
+    execute_process(COMMAND \"${TALMIR_PE_STRIP}\" --strip-unneeded
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${name}\" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
 ")
