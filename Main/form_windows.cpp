@@ -7,6 +7,7 @@
 
 #include "Main/error_box.h"
 #include "Main/line_note_text.h"
+#include "Main/translation.h"
 #include "Main/wrapped_tip.h"
 #include "generator/gen_state.h"
 #include "generator/messages.h"
@@ -101,7 +102,7 @@ void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
 std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 
 talmir::settings::ReadoutUnits FormWindows::readoutUnits() const {
-  return {tr(" Гц / ").toStdString(), tr(" мс").toStdString()};
+  return talmir::settings::ReadoutUnitsIn(WindowLanguage());
 }
 
 void FormWindows::pressStopButton() { pressModeButton(gmIdle); }

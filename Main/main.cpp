@@ -4,22 +4,30 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <cstdio>
 #include <exception>
 #include <future>
 
 #include "Main/close_signals.h"
+#include "Main/display_check.h"
 #include "Main/error_box.h"
 #include "Main/font_warm_up.h"
 #include "Main/main_form.h"
+#include "Main/no_display.h"
 #include "Main/program.h"
 #include "Main/startup_ports.h"
 #include "Main/startup_probe.h"
 #include "Main/translation.h"
 #include "Main/window_face.h"
 #include "Main/window_icon.h"
-#include "serial/serial_port.h"
 
 int main(int argc, char* argv[]) {
+  // Before any thread, port or file: with no display the program only says so.
+  DisplayCheck display(argc, argv);
+  if (!display.withinReach()) {
+    std::fputs(NoDisplayAdvice(ChosenLanguage() == Language::English).c_str(), stderr);
+    return 1;
+  }
   // The libraries are loaded and the static objects made.
   MarkStartup("loaded");
   FontWarmUp fontWarmUp;
@@ -27,6 +35,7 @@ int main(int argc, char* argv[]) {
   // is, before anything may fork.
   std::future<StartupPorts> ports = std::async(std::launch::async, LookAtPorts);
   QApplication app(argc, argv);
+  display.release();
   fontWarmUp.wait();
   MarkStartup("application");
   ports.wait();
@@ -46,7 +55,7 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm;
     // Declared after the window, so it goes first: the worker is released
     // while the window it reports to still exists.
-    Program program(MainForm);
+    Program program(MainForm.windows(), MainForm.poster());
     MarkStartup("program");
     MainForm.attach(program, ports.get());
     WatchStartup(MainForm);
@@ -58,7 +67,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&closeSignals, &CloseSignals::closeRequested, &MainForm, &QWidget::close);
     const int status = QApplication::exec();
     // A port still open after a single frame gets its settings back.
-    talmir::serial::ClosePort();
+    program.generation().CloseLeftOpen();
     return status;
   } catch (const std::exception& error) {
     ShowExceptionBox(nullptr, QString::fromLocal8Bit(error.what()));

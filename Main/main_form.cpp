@@ -50,6 +50,10 @@ void TMainForm::post(std::function<void()> call) {
       this, [this, call = std::move(call)] { Deliver(call); }, Qt::QueuedConnection);
 }
 
+std::function<void(std::function<void()>)> TMainForm::poster() {
+  return [this](std::function<void()> call) { post(std::move(call)); };
+}
+
 void TMainForm::attach(Program& program, StartupPorts ports) {
   program_ = &program;
   portWatch_ = std::make_unique<PortWatch>(std::move(ports.watch));

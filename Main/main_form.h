@@ -38,6 +38,8 @@ class TMainForm final : public QWidget {
   // Runs `call` on the main thread the next time it handles events; an error
   // escaping it is shown as any handler's is. Safe from any thread.
   void post(std::function<void()> call);
+  // post, as a function to hand to the worker.
+  std::function<void(std::function<void()>)> poster();
   // Binds every control's event to its handler in `program`, then runs
   // FormCreate, which lists `ports` (looked at now unless the caller did it
   // already). `program` must outlive the bindings' use: until the close.

@@ -5,10 +5,12 @@
 #include <QPalette>
 #include <string>
 
+#include "Main/frequency_entry.h"
 #include "Main/main_form.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
 #include "Main/window_face.h"
+#include "solver/setting_apply.h"
 #include "ui_main_form.h"
 
 namespace {
@@ -110,6 +112,13 @@ void TMainForm::SetupConnections() {
   bind(ui_->Bit5, &CellImage::clicked, [&pattern] { pattern.Bit5Click(); });
   bind(ui_->Bit6, &CellImage::clicked, [&pattern] { pattern.Bit6Click(); });
   bind(ui_->Bit7, &CellImage::clicked, [&pattern] { pattern.Bit7Click(); });
+
+  // From the read-out to a frequency: the setting chosen goes in as an edit.
+  new FrequencyEntry(
+      *this, *ui_->BaudLabel, *ui_->ToolPanel, [this] { return windows_->portName(); },
+      [this, &pattern](const talmir::solver::Setting& setting) {
+        Deliver([this, &pattern, setting] { talmir::solver::ApplySetting(setting, *windows_, pattern); });
+      });
 }
 
 void TMainForm::ShowPortDevice() {

@@ -1,7 +1,5 @@
 #include "Main/program.h"
 
-#include "Main/main_form.h"
-
 namespace gen = talmir::generator;
 
 Program::Program(Windows windows, gen::PostToMain post)
@@ -9,6 +7,5 @@ Program::Program(Windows windows, gen::PostToMain post)
       divisor_(windows.divisor, generator_.control(), generator_.worker()),
       pattern_(windows.pattern, divisor_, generator_.worker()) {}
 
-Program::Program(TMainForm& form)
-    : Program({form.windows(), form.windows(), form.windows()},
-              [&form](std::function<void()> call) { form.post(std::move(call)); }) {}
+Program::Program(FormWindows& windows, gen::PostToMain post)
+    : Program(Windows{windows, windows, windows}, std::move(post)) {}

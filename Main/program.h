@@ -4,11 +4,10 @@
 // gives it to the window, which delivers its controls' events to the
 // handlers here. The worker lives exactly as long as this object.
 
+#include "Main/form_windows.h"
 #include "generator/generator.h"
 #include "settings/divisor_editor.h"
 #include "settings/pattern_editor.h"
-
-class TMainForm;
 
 class Program {
  public:
@@ -23,9 +22,9 @@ class Program {
   // worker's hand-overs (end of a series, a dead port) reach generation
   // control through it.
   Program(Windows windows, talmir::generator::PostToMain post);
-  // With `form` as all three windows, the worker posting through it. Make it
-  // after the form, so that it goes first.
-  explicit Program(TMainForm& form);
+  // With the main window's `windows` as all three. Make it after the window,
+  // so that it goes first.
+  Program(FormWindows& windows, talmir::generator::PostToMain post);
   // Stops a running mode unless Freeze did, then releases the worker,
   // promptly whatever it was doing (the generator's own end).
   ~Program() = default;

@@ -4,19 +4,18 @@
 
 #include <QTranslator>
 
-enum class Language { Russian, English };
+#include "platform/language.h"
 
-// TALMIR_LANG when it is "ru" or "en"; otherwise the first of the user's
-// languages (LANGUAGE, then LC_ALL, LC_MESSAGES or LANG, as Qt reads them)
-// that is Russian or English. Russian for the C and POSIX locales and for a
-// user of neither language.
-Language ChosenLanguage();
+// The program's language, as the window and the command line choose it.
+using talmir::platform::ChosenLanguage;
+using talmir::platform::Language;
 
 // The translation of `language`, installed in the application while this
 // lives. Make it after the application and before the window, which takes
 // its texts as it is built. Throws when the program lacks the translation.
-// The port layer's reasons follow it while it lives; English afterwards, as
-// the command line has them.
+// The port layer's reasons and the read-out's units follow it while it
+// lives; English reasons and Russian units afterwards, as the command line
+// has them by default.
 class Translation {
  public:
   explicit Translation(Language language);
@@ -27,3 +26,6 @@ class Translation {
  private:
   QTranslator translator_;  // removes itself from the application when it goes
 };
+
+// The language of the Translation that lives now; Russian while none does.
+Language WindowLanguage();

@@ -1,5 +1,5 @@
 #pragma once
-// The three commands of talmir-cli, each returning the program's exit status.
+// The commands of talmir-cli, each returning the program's exit status.
 
 #include <iosfwd>
 
@@ -23,5 +23,16 @@ int RunReadout(const ReadoutCommand& command, std::ostream& out);
 // SIGTERM, SIGHUP, SIGPIPE or SIGQUIT, which are Stop. Closes the port as Stop does. `progress`: show
 // the progress line on `err`.
 int RunSend(const SendCommand& command, std::ostream& err, bool progress);
+
+// RunSend for a command that asks for a frequency: the best setting the
+// port takes today (115200 / divisor; the solver's ranking), told on `err`
+// before the port opens. A frequency none reaches within the tolerance is
+// refused there with the nearest (kExitUsage), and nothing is opened.
+int RunSendAtFrequency(const SendCommand& command, std::ostream& err, bool progress);
+
+// The solver's table of settings for the frequency on `out`; a frequency
+// that nothing reaches within the tolerance is refused on `err` with the
+// nearest setting (kExitUsage). Opens no port.
+int RunSolve(const SolveCommand& command, std::ostream& out, std::ostream& err);
 
 }  // namespace talmir::cli

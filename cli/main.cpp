@@ -13,8 +13,11 @@ namespace {
 
 int Run(const talmir::cli::Command& command) {
   using namespace talmir::cli;
-  if (const auto* send = std::get_if<SendCommand>(&command))
-    return RunSend(*send, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  if (const auto* send = std::get_if<SendCommand>(&command)) {
+    const bool progress = ::isatty(STDERR_FILENO) == 1;
+    return send->target ? RunSendAtFrequency(*send, std::cerr, progress) : RunSend(*send, std::cerr, progress);
+  }
+  if (const auto* solve = std::get_if<SolveCommand>(&command)) return RunSolve(*solve, std::cout, std::cerr);
   if (const auto* readout = std::get_if<ReadoutCommand>(&command)) return RunReadout(*readout, std::cout);
   return RunList(std::cout);
 }

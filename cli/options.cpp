@@ -8,9 +8,12 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/target_options.h"
+#include "solver/chip_catalogue.h"
 #include "cli/values.h"
 #include "generator/gen_state.h"
 #include "generator/stream_pacer.h"
+#include "platform/line_rate.h"
 
 namespace talmir::cli {
 namespace {
@@ -33,6 +36,9 @@ constexpr const char* kSendFooter =
     "--bits gives the data bits in the order they are sent and the window draws them: bit 0 on the\n"
     "left, so --bits 10000000 is --pattern 0x01 and --bits 10101010 is the default 0x55.\n"
     "Defaults, as the window starts: --divisor 1 (115200 baud), --pattern 0x55, --dtr off, --rts off.\n"
+    "--freq picks the divisor and pattern that come nearest to a frequency on the port's line, as\n"
+    "talmir-cli solve -p PORT lists them first, and says which it chose; a frequency that no divisor\n"
+    "the port takes reaches within --tolerance is refused (exit status 2) with the nearest.\n"
     "The port is opened for the run and closed at its end, as Stop does; the output it had not sent\n"
     "then is discarded. Ctrl-C (SIGINT), SIGTERM, SIGHUP (the terminal or ssh session goes), SIGPIPE\n"
     "and SIGQUIT during a series or a stream are Stop: the port gets its settings back, the lock goes.\n"
@@ -47,7 +53,8 @@ constexpr const char* kSendFooter =
     "Examples:\n"
     "  talmir-cli send --port COM3 --baud 9600 --series 100\n"
     "  talmir-cli send --port COM1 --divisor 384 --bits 11110000 --stream --seconds 2.5\n"
-    "  talmir-cli send --port COM2 --pattern 0x0F --dtr on --single\n";
+    "  talmir-cli send --port COM2 --pattern 0x0F --dtr on --single\n"
+    "  talmir-cli send --port COM3 --freq 1k --duty 20 --stream\n";
 
 constexpr const char* kListFooter =
     "Prints each port that opens as its name and, after a tab, the device behind it (with the USB\n"
@@ -61,6 +68,18 @@ constexpr const char* kReadoutFooter =
     "defaults. The decimal separator is the locale's (LC_NUMERIC, LC_ALL, LANG); --c-locale gives '.'.\n"
     "The units are English (Hz, ms) where the window would be English: under an English locale, or\n"
     "English first in LANGUAGE, or TALMIR_LANG=en; TALMIR_LANG=ru gives the Russian ones.\n";
+
+constexpr const char* kSolveFooter =
+    "Lists the settings that make the frequency, best first: clean waves (one pulse a period: 0x55,\n"
+    "a period of 5 bits at a duty of 20, 40, 60 or 80 %, or of 10 bits at 10 to 90 %) before uneven\n"
+    "ones, then by the error, then by the duty; at most ten, within --tolerance. The frequency is the\n"
+    "read-out's, low pulses a second with frames back to back; \"line Hz\" is what the line carries\n"
+    "at that rate through the device's rate model, the error is the line's. The duty is the share of\n"
+    "the time the line is low (at an adapter's TX pin; on an RS-232 connector the positive voltage).\n"
+    "-p plans for the device behind a port, --chip for a chip not plugged in; with neither, the line\n"
+    "carries 115200 / divisor exactly. A rate marked \"own\" is one the chip makes besides\n"
+    "115200 / divisor, which talmir-cli does not set yet. A frequency that nothing reaches within\n"
+    "--tolerance is refused (exit status 2) with the nearest setting.\n";
 
 // A CLI11 check from one of the readers in values.h.
 // Its description stays empty: the option's type name says what it takes.
@@ -97,7 +116,7 @@ struct FrameTexts {
   void Add(CLI::App& command) {
     CLI::Option* divisorOption = Bounded(
         command.add_option("-d,--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor"), 1,
-        generator::kMaxDivisor)->type_name("N");
+        static_cast<int>(platform::kDivisorMax))->type_name("N");
     command.add_option("-b,--baud", baud, "The rate, one that 115200 / divisor gives exactly (9600: divisor 12)")
         ->type_name("BAUD")
         ->check(Rule(ReadBaud))
@@ -177,6 +196,9 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
       ->check(Rule(ReadSeconds))
       ->needs(stream);
   send->add_flag("-q,--quiet", sending.quiet, "Show no progress");
+  TargetTexts sendTarget;
+  CLI::Option* sendFreq = sendTarget.Add(*send, false);
+  for (const char* frame : {"--divisor", "--baud", "--pattern", "--bits"}) sendFreq->excludes(frame);
   send->footer(kSendFooter);
 
   CLI::App* readout = app.add_subcommand("readout", "Print the pulse frequency and frame period");
@@ -186,11 +208,26 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   readout->add_flag("--c-locale", reading.cLocale, "Use '.' as the decimal separator, whatever the locale");
   readout->footer(kReadoutFooter);
 
+  CLI::App* solve = app.add_subcommand("solve", "List the settings that make a frequency");
+  SolveCommand solving;
+  TargetTexts solveTarget;
+  solveTarget.Add(*solve, true);
+  CLI::Option* solvePort = solve->add_option("-p,--port", solving.port, "Plan for the device behind the port")
+                               ->type_name("PORT")
+                               ->check(Rule(ReadPortName));
+  solve->add_option("--chip", solving.chip, "Plan for a chip not plugged in: 16550, ft232r, cp2102, ...")
+      ->type_name("CHIP")
+      ->check(CLI::Validator(
+          [](std::string& text) { return solver::FindChip(text) ? std::string() : text + " is no chip talmir-cli knows"; },
+          ""))
+      ->excludes(solvePort);
+  solve->footer(std::string(kSolveFooter) + ChipHelp());
+
   // CLI11 would only say that a command is missing.
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != list->get_name() && first != send->get_name() &&
-      first != readout->get_name())
-    return {std::nullopt, Refuse(err, first + " is no command (list, send, readout)")};
+      first != readout->get_name() && first != solve->get_name())
+    return {std::nullopt, Refuse(err, first + " is no command (list, send, readout, solve)")};
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -202,6 +239,10 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   }
 
   if (list->parsed()) return {ListCommand{}, kExitSent};
+  if (solve->parsed()) {
+    solving.target = solveTarget.Target();
+    return {solving, kExitSent};
+  }
   if (readout->parsed()) {
     reading.divisor = readoutFrame.Divisor(reading.divisor);
     reading.pattern = readoutFrame.Pattern(reading.pattern);
@@ -223,6 +264,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
                                             std::to_string(sending.divisor) + " (" + FrameTimeText(frame) + ")")};
   }
   sending.pattern = sendFrame.Pattern(sending.pattern);
+  if (sendFreq->count() == 1) sending.target = sendTarget.Target();
   sending.dtr = Value(ReadOnOff, dtrText);
   sending.rts = Value(ReadOnOff, rtsText);
   return {sending, kExitSent};

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of talmir-cli: its three commands and their options, read
+// The command line of talmir-cli: its four commands and their options, read
 // in full before anything else happens, so that a mistake in it touches no
 // port.
 
@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "generator/gen_state.h"
+#include "solver/frequency_solver.h"
 
 namespace talmir::cli {
 
@@ -36,6 +37,9 @@ struct SendCommand {
   int series = 0;                                // frames, for Mode::Series
   std::optional<std::chrono::nanoseconds> time;  // how long a stream runs; until a signal without
   bool quiet = false;                            // no progress line
+  // A frequency asked for in place of the divisor and pattern: the solver
+  // picks them for the port.
+  std::optional<solver::Target> target;
 };
 
 struct ReadoutCommand {
@@ -44,7 +48,15 @@ struct ReadoutCommand {
   bool cLocale = false;  // '.' whatever the locale says
 };
 
-using Command = std::variant<ListCommand, SendCommand, ReadoutCommand>;
+// The settings that make a frequency, for a port, a chip or a line of
+// 115200 / divisor exactly.
+struct SolveCommand {
+  solver::Target target;
+  std::string port;  // empty unless -p
+  std::string chip;  // empty unless --chip
+};
+
+using Command = std::variant<ListCommand, SendCommand, ReadoutCommand, SolveCommand>;
 
 struct Parsed {
   std::optional<Command> command;  // nothing when the parser has answered itself

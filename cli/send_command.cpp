@@ -7,11 +7,7 @@
 #include "cli/main_loop.h"
 #include "cli/progress_line.h"
 #include "generator/gen_state.h"
-#include "generator/gen_thread.h"
 #include "generator/generator.h"
-#include "generator/stream_pacer.h"
-#include "platform/port_api.h"
-#include "serial/serial_port.h"
 
 namespace talmir::cli {
 namespace {
@@ -44,17 +40,6 @@ void Start(generator::GenerationControl& generation, SendCommand::Mode mode) {
   }
 }
 
-// A single frame leaves its port open, as in the window; the command line
-// ends its run there, so it closes the port as Stop would, once the frame
-// has had its time on the line as a series' last frame has.
-void ClosePortLeftOpen(MainLoop& loop, Clock::time_point settled) {
-  const platform::Handle port = serial::PortHandle.load();
-  if (port == platform::kNoHandle) return;
-  loop.RunUntil(settled);
-  platform::ports().purge(port, platform::kPurgeTxAbort | platform::kPurgeTxClear);
-  serial::ClosePort();
-}
-
 }  // namespace
 
 int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
@@ -77,11 +62,9 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
       line.Show(ProgressText(command.port, session.core.progress().Read(), command.time));
   }
   line.Clear();
-  // A frame that did not leave has been purged already.
-  const bool sent = session.window.failure() == kExitSent;
-  // The port's own settings: exact where it was set by divisor.
-  ClosePortLeftOpen(session.loop, sent ? started + generator::LineTime(1, serial::PortDCB) + generator::TGenThread::kSettle
-                                       : Clock::now());
+  // A single frame leaves its port open, as in the window; the command line
+  // ends its session here.
+  session.core.control().CloseLeftOpen();
   if (session.window.failure() != kExitSent) return session.window.failure();
   if (session.loop.signal() != 0) return kExitSignalBase + session.loop.signal();
   return kExitSent;

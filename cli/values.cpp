@@ -5,14 +5,15 @@
 #include <charconv>
 #include <cstdio>
 
-#include "generator/gen_state.h"
 #include "generator/int_text.h"
+#include "platform/line_rate.h"
 #include "platform/port_map.h"
 
 namespace talmir::cli {
 namespace {
 
-using generator::kMaxDivisor;
+using platform::kDivisorBase;
+using platform::kDivisorMax;
 constexpr int kMaxPort = 16;
 
 bool AllDigits(std::string_view text) {
@@ -20,13 +21,13 @@ bool AllDigits(std::string_view text) {
 }
 
 // "12 (9600 baud)", the rate with three decimals where it has a fraction.
-std::string DivisorAndRate(int divisor) {
-  const std::int64_t thousandths = (2000LL * generator::kBaudBase + divisor) / (2LL * divisor);
+std::string DivisorAndRate(std::uint32_t divisor) {
+  const std::uint64_t thousandths = (2000ULL * kDivisorBase + divisor) / (2ULL * divisor);
   char text[64];
   if (thousandths % 1000 == 0) {
-    std::snprintf(text, sizeof text, "%d (%lld baud)", divisor, static_cast<long long>(thousandths / 1000));
+    std::snprintf(text, sizeof text, "%u (%lld baud)", divisor, static_cast<long long>(thousandths / 1000));
   } else {
-    std::snprintf(text, sizeof text, "%d (%lld.%03lld baud)", divisor, static_cast<long long>(thousandths / 1000),
+    std::snprintf(text, sizeof text, "%u (%lld.%03lld baud)", divisor, static_cast<long long>(thousandths / 1000),
                   static_cast<long long>(thousandths % 1000));
   }
   return text;
@@ -53,17 +54,17 @@ Read<int> ReadNumber(std::string_view text, int low, int high) {
 }
 
 Read<int> ReadBaud(std::string_view text) {
-  const Read<int> baud = ReadNumber(text, 1, generator::kBaudBase);
+  const Read<int> baud = ReadNumber(text, 1, static_cast<int>(kDivisorBase));
   if (!baud.value) return baud;
-  const int rate = *baud.value;
-  const int below = generator::kBaudBase / rate;  // the divisor whose rate is at or above
-  if (generator::kBaudBase % rate == 0 && below <= kMaxDivisor) return Read<int>::Ok(below);
+  const auto rate = static_cast<std::uint32_t>(*baud.value);
+  const std::uint32_t below = kDivisorBase / rate;  // the divisor whose rate is at or above
+  if (kDivisorBase % rate == 0 && below <= kDivisorMax) return Read<int>::Ok(static_cast<int>(below));
   std::string nearest;
-  for (const int divisor : {below, below + 1}) {
-    if (divisor < 1 || divisor > kMaxDivisor) continue;
+  for (const std::uint32_t divisor : {below, below + 1}) {
+    if (divisor < 1 || divisor > kDivisorMax) continue;
     nearest += (nearest.empty() ? "" : " and ") + DivisorAndRate(divisor);
   }
-  if (nearest.empty()) nearest = DivisorAndRate(kMaxDivisor);
+  if (nearest.empty()) nearest = DivisorAndRate(kDivisorMax);
   return Read<int>::Wrong("no divisor gives " + std::string(text) +
                           " baud (115200 / divisor) exactly; the nearest: " + nearest);
 }

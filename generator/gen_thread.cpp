@@ -4,9 +4,10 @@
 #include <chrono>
 
 #include "generator/gen_state.h"
-#include "platform/realtime.h"
 #include "generator/stream_pacer.h"
 #include "platform/port_api.h"
+#include "platform/realtime.h"
+#include "platform/worker_rule.h"
 #include "serial/serial_port.h"
 
 namespace talmir::generator {
@@ -30,6 +31,13 @@ constexpr std::chrono::milliseconds kPortLookEvery{250};
 
 platform::Handle Port() { return serial::PortHandle.load(); }
 
+// A stream's write, whose count nobody follows: the deep stream goes by the
+// driver's queue, the paced one by the clock.
+bool WriteFrames(platform::PortApi& api, const std::uint8_t* frames, std::uint32_t count, std::stop_token stop) {
+  std::uint32_t handed = 0;
+  return api.write(Port(), frames, count, handed, std::move(stop));
+}
+
 // The worker's last word on a run's progress, on every way out of it.
 class ProgressEnd {
  public:
@@ -48,13 +56,16 @@ TGenThread::TGenThread(PostToMain post, WorkerEvents events)
     : post_(std::move(post)),
       events_(std::move(events)),
       gate_(std::make_shared<WorkerGate>()),
-      thread_([this] { Execute(); }) {}
+      thread_([this] { Execute(); }) {
+  platform::setWorkerHeldQuery([gate = gate_] { return gate->Held(); });
+}
 
 TGenThread::~TGenThread() {
   // Held first, so that the thread is out of every port call when it ends.
   Suspend();
   gate_->Release();
   thread_.join();
+  platform::setWorkerHeldQuery({});
 }
 
 void TGenThread::Suspend() { gate_->Suspend(); }
@@ -103,7 +114,7 @@ bool TGenThread::SendSeries(const Run& run) {
   if (outcome == Outcome::Released) return false;
   if (outcome == Outcome::Over) return true;
   // Without the port's rate the line time is taken at the fastest rate.
-  if (outcome != Outcome::Done) settings = platform::PortSettings{kBaudBase};
+  if (outcome != Outcome::Done) settings = platform::PortSettings{platform::kDivisorBase};
   progress_.BeginSeries(static_cast<int>(frames), settings);
   const ProgressEnd progressEnd(progress_);
 
@@ -147,7 +158,7 @@ bool TGenThread::SendStream(const Run& run) {
     Outcome outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.getSettings(Port(), settings); });
     if (outcome == Outcome::Released) return false;
     if (outcome == Outcome::Over) return true;
-    if (outcome != Outcome::Done) settings = platform::PortSettings{kBaudBase};
+    if (outcome != Outcome::Done) settings = platform::PortSettings{platform::kDivisorBase};
     platform::PortStatus status;
     outcome = gate_->PortCall(run.id, [&](std::stop_token) { return api.status(Port(), status); });
     if (outcome == Outcome::Released) return false;
@@ -200,7 +211,7 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, const platform::PortS
       // One reading of the pattern per top-up: a top-up never mixes two.
       std::fill_n(Buffer.begin(), room, Pattern.load());
       outcome = gate_->PortCall(run, [&](std::stop_token stop) {
-        return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(room), BytesWritten, stop);
+        return WriteFrames(api, Buffer.data(), static_cast<std::uint32_t>(room), stop);
       });
     }
     if (refill) gate_->Refilled(asked);
@@ -220,7 +231,7 @@ TGenThread::Next TGenThread::StreamPaced(std::uint64_t run, std::uint32_t baud, 
     if (due > 0) {
       std::fill_n(Buffer.begin(), due, Pattern.load());
       const Outcome outcome = gate_->PortCall(run, [&](std::stop_token stop) {
-        return api.write(Port(), Buffer.data(), static_cast<std::uint32_t>(due), BytesWritten, stop);
+        return WriteFrames(api, Buffer.data(), static_cast<std::uint32_t>(due), stop);
       });
       if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;
       pacer.Written(due, now);

@@ -64,13 +64,6 @@ class TGenThread final : public WorkerControl {
   // How far the series or stream now going has got; any thread may read it.
   const SeriesProgress& progress() const { return progress_; }
 
-  // Stop purges the output: a series hands over only once its frames have
-  // had their time on the line, as the rate gives it, and this much more, for
-  // a driver that reports an empty transmitter early (a pseudo-terminal
-  // passes bytes to its far end from a kernel worker, and a USB adapter
-  // still holds what its own buffer took).
-  static constexpr std::chrono::milliseconds kSettle{5};
-
   static constexpr std::size_t kBufferSize = 10000;
   static_assert(kBufferSize >= kMaxSeries);
   // The deep stream's queue: topped up to kDeepFill frames whenever it has
@@ -104,7 +97,6 @@ class TGenThread final : public WorkerControl {
   std::shared_ptr<WorkerGate> gate_;
   SeriesProgress progress_;
   std::array<std::uint8_t, kBufferSize> Buffer{};
-  std::uint32_t BytesWritten = 0;
   std::thread thread_;  // last: starts once everything above is ready
 };
 

@@ -53,7 +53,8 @@ bool GenerationControl::PreparePort() {
     return false;
   }
   if (serial::OpenPort(window_.portName()) == 0) {
-    window_.showError(ErrorKind::PortRefused, kCantOpenPort, kErrorCaption, serial::ReasonText(serial::OpenRefusal));
+    window_.showError(ErrorKind::PortRefused, kCantOpenPort, kErrorCaption,
+                      serial::ReasonText(serial::Opening().refusal));
     window_.pressModeButton(gmIdle);
     return false;
   }
@@ -71,7 +72,7 @@ GenerationControl::SingleFrame GenerationControl::WaitSingleFrameLeft() {
   // takes seconds.
   const std::int32_t divisor = StrToIntOrThrow(window_.divisorText());
   const Clock::time_point deadline =
-      Clock::now() + singleFrameLimit_ + LineTime(1, static_cast<std::uint32_t>(kBaudBase / divisor));
+      Clock::now() + singleFrameLimit_ + LineTime(1, platform::kDivisorBase / static_cast<std::uint32_t>(divisor));
   for (;;) {
     platform::PortStatus status;
     if (!platform::ports().status(serial::PortHandle.load(), status)) return SingleFrame::Stuck;
@@ -88,6 +89,7 @@ void GenerationControl::SingleGenBtnClick() {
   PurgeOutput();
   platform::ports().transmitChar(serial::PortHandle.load(), Pattern.load());
   const SingleFrame frame = WaitSingleFrameLeft();
+  if (frame == SingleFrame::Left) frameSettled_ = Clock::now() + LineTime(1, serial::PortDCB) + kSettle;
   if (frame != SingleFrame::Left) PurgeOutput();  // a byte that never left must not go out later
   GenMode = gmIdle;
   window_.setToolPanelEnabled(true);
@@ -140,6 +142,17 @@ void GenerationControl::EndGeneration(bool purge) {
   window_.setToolPanelEnabled(true);
 }
 
+void GenerationControl::CloseLeftOpen() {
+  if (GenMode.load() != gmIdle || serial::PortHandle.load() == platform::kNoHandle) return;
+  while (Clock::now() < frameSettled_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(frameSettled_ - Clock::now());
+    if (!window_.keepAlive(left)) break;
+  }
+  PurgeOutput();
+  const WorkerHold held(worker_);
+  serial::ClosePort();
+}
+
 void GenerationControl::GenPortChange() {
   if (serial::PortHandle.load() == platform::kNoHandle) return;
   const WorkerHold held(worker_);
@@ -148,7 +161,7 @@ void GenerationControl::GenPortChange() {
   std::string detail;
   if (serial::OpenPort(window_.portName()) == 0) {
     failure = kCantOpenPort;
-    detail = serial::ReasonText(serial::OpenRefusal);
+    detail = serial::ReasonText(serial::Opening().refusal);
   } else if (SetDivisorRate() == 0) {
     failure = kBadBaudRate;
   }

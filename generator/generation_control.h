@@ -42,6 +42,12 @@ class GenerationControl {
   // the death first; a port left open while idle is closed without a word.
   void PortDevicesChanged();
 
+  // The end of a front end's session. Stop closes the port of every run, but
+  // a single frame leaves its port open: it is closed here as Stop closes
+  // one, once the frame has had its time on the line as a series' last
+  // frame has (the window kept alive meanwhile). Nothing while a run goes on.
+  void CloseLeftOpen();
+
   // How long a single frame may wait, beyond its own time on the line, for
   // its byte to leave the port before the start counts as failed. Tests
   // shorten it.
@@ -72,6 +78,8 @@ class GenerationControl {
   GenerationWindow& window_;
   WorkerControl& worker_;
   std::chrono::milliseconds singleFrameLimit_ = kSingleFrameLimit;
+  // When the last single frame that left has had its time on the line.
+  std::chrono::steady_clock::time_point frameSettled_{};
   std::uint64_t lastRun_ = 0;
   // The run of the series or stream now going; 0 when none is.
   std::uint64_t running_ = 0;

@@ -21,7 +21,8 @@ class GenerationWindow {
 
   // Name of the chosen port ("COM3"), empty when nothing is selected.
   virtual std::string portName() const = 0;
-  // The divisor field's text; always a number from 1 to 65535.
+  // The divisor field's text: decimal digits, zero-padded as the field shows
+  // them ("00012"), whose value the divisor editor keeps from 1 to 65535.
   virtual std::string divisorText() const = 0;
   // The series length field's text, as typed: the number of frames a
   // series sends.

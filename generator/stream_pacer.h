@@ -19,6 +19,14 @@
 
 namespace talmir::generator {
 
+// Stop purges the output and the close discards it: a series hands over,
+// and a port that a single frame left open is closed, only once the frames
+// have had their time on the line, as the rate gives it, and this much more,
+// for a driver that reports an empty transmitter early (a pseudo-terminal
+// passes bytes to its far end from a kernel worker, and a USB adapter still
+// holds what its own buffer took).
+inline constexpr std::chrono::milliseconds kSettle{5};
+
 // The time `frames` frames take on the line at `baud` (0 counts as 1),
 // rounded up to the nanosecond.
 std::chrono::steady_clock::duration LineTime(std::int64_t frames, std::uint32_t baud);

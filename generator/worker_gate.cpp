@@ -50,6 +50,11 @@ void WorkerGate::Release() {
   changed_.notify_all();
 }
 
+bool WorkerGate::Held() const {
+  std::lock_guard lock(mutex_);
+  return released_ || (state_ != State::InCall && (suspendDepth_ > 0 || run_.mode == gmIdle));
+}
+
 bool WorkerGate::AskRefill(Clock::duration limit) {
   std::unique_lock lock(mutex_);
   if (deepFill_ == 0 || released_) return false;

@@ -52,6 +52,10 @@ class WorkerGate : public std::enable_shared_from_this<WorkerGate> {
   void Publish(Run run);
   // Ends every wait of the worker for good; call it with the worker suspended.
   void Release();
+  // Any thread. Whether the worker is certain to start no port call now:
+  // released, or out of every call with a Suspend in force (it parks at its
+  // next call) or with no run to serve (its next call finds the run over).
+  bool Held() const;
   // Asks a deep stream to replace its queue with the new pattern and waits
   // until it has, at most `limit` (a worker waiting for this thread cannot
   // answer). False when no deep stream runs or the limit passed.

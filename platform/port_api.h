@@ -7,6 +7,14 @@
 //
 // Every operation returns true on success and false on failure. None throws,
 // prints or shows anything.
+//
+// Threads: any call may run on any thread, and a close or a purge ends the
+// calls another thread has running on the handle. One rule more (the worker
+// rule, worker_rule.h): on a port the worker uses, the main thread calls
+// open, close and setSettings only while the worker is held. The state of a
+// port's settings that getSettings reads on the worker (the rate a UART's
+// latch was set to) is shared through that rule alone; the layers check it
+// where they write that state.
 
 #include <atomic>
 #include <chrono>
@@ -93,7 +101,8 @@ class PortApi {
   // The port's current settings.
   virtual bool getSettings(Handle h, PortSettings& out) = 0;
   // Applies every field of the record at once. Fails when the port refuses any
-  // of them, a rate that the driver does not apply exactly among them.
+  // of them, a rate that the driver does not apply exactly among them. On a
+  // port the worker uses, only while the worker is held.
   virtual bool setSettings(Handle h, const PortSettings& settings) = 0;
   // Raises or drops DTR or RTS at once.
   virtual bool escape(Handle h, LineFunction f) = 0;

@@ -10,13 +10,13 @@ void ProbePorts(std::vector<std::string>& items, std::vector<RefusedPort>& refus
   std::vector<std::string> names;
   for (int n = 1; n <= 16; ++n) {
     std::string name = "COM" + std::to_string(n);
-    if (name != OpenPortName()) names.push_back(std::move(name));
+    if (name != Opening().name) names.push_back(std::move(name));
   }
   const std::vector<platform::PortRefusal> reasons = platform::ports().probeReasons(names);
   std::size_t next = 0;
   for (int n = 1; n <= 16; ++n) {
     const std::string name = "COM" + std::to_string(n);
-    if (name == OpenPortName()) {
+    if (name == Opening().name) {
       items.push_back(name);
       continue;
     }

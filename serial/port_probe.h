@@ -11,7 +11,7 @@ namespace talmir::serial {
 
 // Appends to `items` the names COM1..COM16 of the ports that open now, in
 // ascending order, and to `refused` the names whose device exists but does
-// not open, as EnumPorts does. The open port (OpenPortName) is listed
+// not open, as EnumPorts does. The open port (Opening().name) is listed
 // without a probe: it is neither closed nor touched, and PortHandle stays as
 // it is. The others are opened and closed again through the port layer
 // alone.

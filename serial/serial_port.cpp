@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 
+#include "platform/worker_rule.h"
 #include "serial/port_probe.h"
 
 namespace talmir::serial {
@@ -9,14 +10,12 @@ using platform::ports;
 
 std::atomic<platform::Handle> PortHandle{kNoHandle};
 platform::PortSettings PortDCB{};
-int OpenError = 0;
-platform::PortRefusal OpenRefusal{};
 
 namespace {
-std::string openName;
+PortOpening opening;
 }  // namespace
 
-const std::string& OpenPortName() { return openName; }
+const PortOpening& Opening() { return opening; }
 
 void EnumPorts(std::vector<std::string>& items, std::vector<RefusedPort>& refused) {
   // With no port open the list's probe tries every name, and looks at /proc
@@ -31,11 +30,11 @@ void EnumPorts(std::vector<std::string>& items) {
 }
 
 int OpenPort(const std::string& name) {
+  platform::expectWorkerHeld("OpenPort");
   ClosePort();
-  PortHandle = ports().open(name, OpenRefusal);
-  OpenError = OpenRefusal.error;
+  PortHandle = ports().open(name, opening.refusal);
   if (PortHandle == kNoHandle) return 0;
-  openName = name;
+  opening.name = name;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.parity = platform::Parity::None;
   PortDCB.parityCheck = false;
@@ -45,6 +44,7 @@ int OpenPort(const std::string& name) {
 }
 
 int SetDivisor(std::int32_t divisor) {
+  platform::expectWorkerHeld("SetDivisor");
   if (divisor < 1 || static_cast<std::uint32_t>(divisor) > platform::kDivisorMax) return 0;
   if (PortHandle == kNoHandle) return 0;
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
@@ -54,17 +54,17 @@ int SetDivisor(std::int32_t divisor) {
 }
 
 void ClosePort() {
+  platform::expectWorkerHeld("ClosePort");
   if (PortHandle == kNoHandle) return;
   ports().close(PortHandle);
   PortHandle = kNoHandle;
-  openName.clear();
+  opening.name.clear();
 }
 
 void ResetPortState() {
   ClosePort();
   PortDCB = platform::PortSettings{};
-  OpenError = 0;
-  OpenRefusal = {};
+  opening = {};
 }
 
 }  // namespace talmir::serial

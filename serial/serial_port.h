@@ -4,7 +4,9 @@
 // never show anything: their callers decide what the user sees.
 //
 // All of them run on the main thread except WaitTxEmpty, which the worker
-// calls. The worker reads PortHandle for its own port calls.
+// calls. The worker reads PortHandle for its own port calls, so the routines
+// that change which port is open or how it is set (OpenPort, SetDivisor,
+// ClosePort) run only while the worker is held (platform/worker_rule.h).
 
 #include <atomic>
 #include <cstdint>
@@ -23,15 +25,16 @@ extern std::atomic<platform::Handle> PortHandle;
 // write back whole.
 extern platform::PortSettings PortDCB;
 
-// Why the last OpenPort failed to open its port, as an errno; 0 when it
-// opened. Main thread only, like the routines that write it.
-extern int OpenError;
-// The same, with who holds the port where the layer knows it.
-extern platform::PortRefusal OpenRefusal;
-
-// The name the port in PortHandle was opened by; empty when none is open.
-// Main thread only.
-const std::string& OpenPortName();
+// What the open reports beside those two. Main thread only, like the
+// routines that write it.
+struct PortOpening {
+  // The name the port in PortHandle was opened by; empty while none is open.
+  std::string name;
+  // Why the last OpenPort could not open its port (an errno, and who holds
+  // the port where the layer knows it); error 0 when it opened.
+  platform::PortRefusal refusal;
+};
+const PortOpening& Opening();
 
 // A port whose device exists but would not open, and why (an errno, and
 // who holds it where that is known).
@@ -49,9 +52,9 @@ void EnumPorts(std::vector<std::string>& items);
 
 // Closes the open port, if any, then opens `name` and sets it to 8 data bits,
 // no parity, one stop bit, leaving its rate and lines as they were.
-// 0 when the open failed (no port open then; OpenError says why) or when the
-// settings could not be read or written (the port then stays open in
-// PortHandle).
+// 0 when the open failed (no port open then; Opening().refusal says why) or
+// when the settings could not be read or written (the port then stays open
+// in PortHandle).
 int OpenPort(const std::string& name);
 
 // Sets the open port's rate to 115200 / `divisor`: exactly, on a UART that
@@ -75,8 +78,8 @@ int ClrRTS();
 // close ended the wait.
 int WaitTxEmpty(std::stop_token stop = {});
 
-// Back to the state at start: no port open, PortDCB zero, no OpenError or
-// OpenRefusal. For tests.
+// Back to the state at start: no port open, PortDCB zero, Opening() empty.
+// For tests.
 void ResetPortState();
 
 }  // namespace talmir::serial

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "generator/gen_state.h"
 #include "generator/messages.h"
@@ -18,9 +19,8 @@ namespace {
 using generator::StrToInt;
 using generator::StrToIntDef;
 
-using generator::kMaxDivisor;
 constexpr const char* kLowestText = "00001";
-const std::string kHighestText = std::to_string(kMaxDivisor);
+const std::string kHighestText = std::to_string(platform::kDivisorMax);
 
 }  // namespace
 
@@ -30,19 +30,23 @@ DivisorEditor::DivisorEditor(DivisorWindow& window, generator::GenerationControl
 
 std::optional<std::int32_t> DivisorEditor::Divisor() const {
   const std::optional<std::int32_t> value = StrToInt(window_.divisorText());
-  if (!value || *value < 1 || *value > kMaxDivisor) return std::nullopt;
+  if (!value || *value < 1 || std::cmp_greater(*value, platform::kDivisorMax)) return std::nullopt;
   return value;
 }
 
 void DivisorEditor::BaudEditChange() {
   // Each write below runs this handler again, nested, before it returns; the
-  // inner run finds a valid text and does everything, port update included.
+  // inner run finds a valid text and does everything, port update included,
+  // and leaves this one nothing to do.
+  const std::uint64_t before = completed_;
   if (StrToIntDef(window_.divisorText(), 0) <= 0) window_.setDivisorText(kLowestText);
+  if (completed_ != before) return;
   const std::optional<std::int32_t> value = StrToInt(window_.divisorText());
   // A field that does not take the lower bound is left alone: nothing below
   // may read a text that is no divisor.
   if (!value) return;
-  if (*value > kMaxDivisor) window_.setDivisorText(kHighestText);
+  if (std::cmp_greater(*value, platform::kDivisorMax)) window_.setDivisorText(kHighestText);
+  if (completed_ != before) return;
 
   const int pulses = PulseCount(generator::Pattern.load());
   const std::optional<std::int32_t> divisor = Divisor();
@@ -57,6 +61,7 @@ void DivisorEditor::BaudEditChange() {
   // After the port: a driver that has just refused its latch gets the
   // integer rate, and the note says so.
   ShowLineNote();
+  ++completed_;
 }
 
 void DivisorEditor::ShowLineNote() {
@@ -79,6 +84,7 @@ void DivisorEditor::ApplyToPort(std::int32_t divisor) {
 }
 
 void DivisorEditor::Step(bool& allowChange, UpDownDirection direction, std::int32_t step) {
+  const std::uint64_t before = completed_;
   if (direction == UpDownDirection::Up || direction == UpDownDirection::Down) {
     // A field that holds no divisor is not stepped; the run below repairs it.
     if (const std::optional<std::int32_t> divisor = Divisor()) {
@@ -86,7 +92,8 @@ void DivisorEditor::Step(bool& allowChange, UpDownDirection direction, std::int3
     }
   }
   allowChange = false;
-  BaudEditChange();
+  // A step that changed the field has had its run, nested in the write.
+  if (completed_ == before) BaudEditChange();
 }
 
 void DivisorEditor::UpDown10000ChangingEx(bool& allowChange, UpDownDirection direction) {

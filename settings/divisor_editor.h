@@ -35,7 +35,8 @@ class DivisorEditor {
   // text back into 1..65535 ("00001" for no number or one below 1, "65535"
   // above), shows the read-out and, when the divisor differs from the one the
   // last run showed and a port is open, holds the worker, clears the port's
-  // pending output and sets it to 115200 / divisor. A port that
+  // pending output and sets it to 115200 / divisor. A change shows one
+  // read-out and looks at the line's rate once, whatever bounds it took. A port that
   // refuses the rate gets the "Bad baud rate" box, then Stop. A field that
   // does not take a bound's write ends the run there, with no read-out and no
   // port call. Never throws of its own accord.
@@ -68,6 +69,9 @@ class DivisorEditor {
   generator::WorkerControl& worker_;
   // The divisor of the last complete run; 0 before the first.
   std::int32_t shown_ = 0;
+  // Runs of BaudEditChange that went to the end: a run whose write ran one
+  // nested, and a step whose write did, leave the rest to it.
+  std::uint64_t completed_ = 0;
 };
 
 }  // namespace talmir::settings

@@ -1,32 +1,20 @@
 #pragma once
 // The port layer on Linux: terminal devices through termios2 and ioctls.
 //
-// Each open port is an entry {fd, abort eventfd, calls in progress} behind a
-// Handle from a counter that never repeats. A call first takes the entry
-// (failing at once when the handle is closed or unknown) and holds it until
-// it returns; close marks the entry closed, ends the calls that wait (abort
-// eventfd), waits until none holds it and only then closes the descriptors.
-// So the worker may write or wait on a port while the main thread purges or
-// closes it.
+// Each open port is an entry of the layer's PortTable (port_table.h), which
+// keeps the handles and the lifetime of every call; an entry holds the
+// device's claim (device_claim.h) and an eventfd that wakes its waiting
+// calls. A close ends the calls still running, waits until none holds the
+// entry and only then gives the device back.
 //
 // Blocking calls (write, waitEvent, watch) run on a non-blocking descriptor
-// and poll it together with the abort eventfd. An abort is counted: a call
-// remembers the count when it starts and ends once the count has moved, so
-// an abort always ends the calls that were running when it came, and never
-// one that starts later. A call's stop token wakes the same poll but moves
-// no count, so it ends that call alone.
+// and poll it together with the eventfd, which an abort, a call's stop and
+// the close write.
 //
-// Open refuses a device that another program uses, and finds that out
-// before it changes anything: a UUCP lock file of a live process, another
-// process with the device open (/proc), a flock, TIOCEXCL. It refuses
-// terminals that are no serial line (terminal_kind.h), and a path that led
-// to another device at the open than at those checks. It keeps the
-// device's settings as they were, and close puts them back.
-//
-// Every open of a real port raises DTR and RTS, which resets a board wired
-// to them. So a probe opens only devices this layer has not opened before;
-// one it has, still the same node and device number, is looked at without
-// an open: its mode (access), its lock file, other openers and flocks.
+// Each job of the layer has its file: the calls on an open port
+// (posix_ports.cpp); its settings, with a UART's latch
+// (posix_ports_settings.cpp); what output still waits to go
+// (posix_ports_output.cpp); giving the device back (posix_ports_release.cpp).
 //
 // A close of a USB adapter that may still be sending ends what its chip
 // holds where the driver offers a way (adapter_stop.h): the close's drain
@@ -43,15 +31,10 @@
 //
 // A probe of many ports looks at /proc once for all of them.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -59,11 +42,13 @@
 #include <string>
 
 #include "platform/adapter_stop.h"
+#include "platform/linux/device_claim.h"
+#include "platform/linux/identity_cache.h"
+#include "platform/linux/uart_info.h"
+#include "platform/linux/wake_fd.h"
 #include "platform/port_api.h"
 #include "platform/port_map.h"
-#include "platform/linux/termios2.h"
-#include "platform/linux/uart_info.h"
-#include "platform/linux/uucp_lock.h"
+#include "platform/port_table.h"
 
 namespace talmir::platform {
 
@@ -79,96 +64,100 @@ class PosixPorts final : public PortApi {
   PosixPorts& operator=(const PosixPorts&) = delete;
 
   using PortApi::open;
-  using PortApi::write;
   Handle open(const std::string& name, int& error) override;
   Handle open(const std::string& name, PortRefusal& why) override;
   bool close(Handle h) override;
-  bool getSettings(Handle h, PortSettings& out) override;
-  bool setSettings(Handle h, const PortSettings& settings) override;
+  // The calls that return at once.
   bool escape(Handle h, LineFunction f) override;
   bool setEventMask(Handle h, unsigned mask) override;
-  bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
   bool purge(Handle h, unsigned flags) override;
+  // The calls that block, polling the port with the eventfd.
+  bool waitEvent(Handle h, unsigned& events, std::stop_token stop) override;
+  using PortApi::write;
   bool write(Handle h, const std::uint8_t* data, std::uint32_t count,
              std::atomic<std::uint32_t>& written, std::stop_token stop) override;
   bool watch(Handle h, Clock::time_point until, std::stop_token stop) override;
-  bool transmitChar(Handle h, std::uint8_t byte) override;
-  bool status(Handle h, PortStatus& out) override;
-  LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+  bool present(Handle h) override;
+  int failure(Handle h) override;
   std::string describe(const std::string& name) override;
   // The device behind `name` in the map.
   std::string devicePath(const std::string& name) const override;
   // Main thread, like open: the map it brings up to date is open's.
   std::vector<int> probe(const std::vector<std::string>& names) override;
   std::vector<PortRefusal> probeReasons(const std::vector<std::string>& names) override;
-  bool present(Handle h) override;
-  int failure(Handle h) override;
+
+  // Settings and rates (posix_ports_settings.cpp).
+  bool getSettings(Handle h, PortSettings& out) override;
+  // On a port the worker uses, only while the worker is held (port_api.h).
+  bool setSettings(Handle h, const PortSettings& settings) override;
+  LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
+
+  // The output still waiting (posix_ports_output.cpp).
+  bool transmitChar(Handle h, std::uint8_t byte) override;
+  bool status(Handle h, PortStatus& out) override;
 
   // The calls running on `h` now (0 for a closed handle): lets a test wait
   // until another thread is inside a write or a wait before it purges.
-  int callsInProgress(Handle h) const;
+  int callsInProgress(Handle h) const { return table_.callsInProgress(h); }
   // The devices this layer has opened so far, open and probe alike: a
   // test and the benchmark count what a probe opened.
-  int deviceOpens() const;
+  int deviceOpens() const { return claims_.deviceOpens(); }
   // Runs `hook` in each open after the device was checked and before it is
   // opened: a test changes the path there. Set it while no open runs.
-  void beforeDeviceOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
+  void beforeDeviceOpen(std::function<void()> hook) { claims_.beforeDeviceOpen(std::move(hook)); }
 
  private:
-  struct Entry {
-    std::string path;  // as the map has it: a link's removal counts as the device's
-    int fd = -1;
-    int abortFd = -1;  // eventfd: wakes calls that poll when an abort, a stop or close comes
-    bool pty = false;  // a pseudo-terminal's slave: no queue to count
-    std::string device;  // the device's own path, links resolved
+  // The port set to 115200 / divisor through a UART's latch. Written only
+  // by setSettings, read by getSettings and the output's drain: shared with
+  // the worker through the worker rule alone.
+  struct Latched {
     // The UART driver's record as open found it, and as the layer left it;
     // none where the driver keeps none, or the device is no UART of ours.
-    std::optional<UartInfo> uartFound;
-    UartInfo uartNow;
-    std::uint32_t divisor = 0;  // set by the latch: the rate is 115200 / divisor
+    std::optional<UartInfo> found;
+    UartInfo now;
+    std::uint32_t divisor = 0;   // set by the latch: the rate is 115200 / divisor
     std::uint32_t wireRate = 0;  // the port's own rate that loads that latch
-    term::Saved saved{};  // the device's settings before open, put back at close
-    UucpLock lock;
-    int inFlight = 0;
-    bool closing = false;
-    std::uint64_t aborts = 0;  // purges with kPurgeTxAbort and the close
-    unsigned eventMask = 0;
-    std::atomic<int> failure{0};  // the errno of the last call the port failed
+  };
+  // What the output still holds, for a wait on the transmitter and a close.
+  struct Output {
     // When the transmitter counts as empty though the driver does not say
     // so: set once the queue is seen empty, cleared by new output.
     std::optional<Clock::time_point> transmitterDue;
     bool charPending = false;  // a transmitChar byte the port did not take yet
     std::uint8_t pendingChar = 0;
-    AdapterStop stop;  // how a close ends output still on its way
     // Output was handed over since the open, or since a wait last saw all
     // of it leave: the device may still be sending it.
     std::atomic<bool> maySend{false};
   };
-  class Call;  // holds an entry for the duration of one call
-
-  using Openers = std::map<dev_t, pid_t>;
-  // Opens and claims the device behind `path` into `e`; error 0, or why
-  // not with nothing left behind. `openers`, when given, is what other
-  // processes had open a moment ago, instead of a look at /proc now.
-  PortRefusal openDevice(const std::string& path, Entry& e, const Openers* openers = nullptr);
-  // What a probe of `path` gives for a device this layer opened before,
-  // without opening it; nothing when the device is new to it.
-  std::optional<PortRefusal> recheck(const std::string& path, const Openers& openers);
-  // A device as a check found it: its own path, links resolved, and node.
-  struct Checked {
-    std::string device;
-    struct stat node {};
+  struct Entry {
+    std::string path;  // as the map has it: a link's removal counts as the device's
+    DeviceClaim claim;
+    WakeFd wake;
+    bool pty = false;  // a pseudo-terminal's slave: no queue to count
+    AdapterStop stop;  // how a close ends output still on its way
+    Latched latched;
+    // The fields below that the table's lock guards.
+    unsigned eventMask = 0;
+    Output output;
+    std::atomic<int> failure{0};  // the errno of the last call the port failed
+    int fd() const { return claim.fd(); }
+    const std::string& device() const { return claim.device(); }
   };
-  // The checks an open and a recheck share, up to the lock file: the path
-  // leads to a character device that is a serial line, and no lock holds it.
-  PortRefusal checkPath(const std::string& path, Checked& found);
-  // The refusal for another process `pid` with the device open.
-  static PortRefusal heldByProcess(pid_t pid);
+  using Table = PortTable<Entry>;
+  using Call = Table::Call;
+  // How often a wait looks at a transmitter, which can only be polled.
+  static constexpr std::chrono::nanoseconds kTxEmptyPoll = std::chrono::milliseconds(2);
+
+  // A refusal for a missing path names it: the user mapped the path.
+  bool pathsNamed() const;
+  // Opens and claims the device behind `path` into `e`; error 0, or why
+  // not with nothing left behind.
+  PortRefusal openDevice(const std::string& path, Entry& e, const Openers* openers = nullptr);
   enum class Wake { Ready, Ended, Failed };
   // Waits up to `timeout` for `events` on the port, for the call's stop or
   // for an abort after the call began.
   Wake pollPort(const Call& call, short events, std::chrono::nanoseconds timeout);
-  bool ended(const Call& call);
+
   // Hands the pending transmitChar byte to the port if it takes it now;
   // true when none is left waiting.
   bool sendPendingChar(Entry& e);
@@ -179,20 +168,16 @@ class PosixPorts final : public PortApi {
   // queue was first seen empty, for a transmitter that reports no end.
   bool transmitterOverdue(Entry& e);
   void forgetDrain(Entry& e);
+
+  // Gives the device back as open found it; `ending` for the close of a
+  // handle, which ends output still on its way as e.stop says.
+  void release(Entry& e, bool ending = false);
   // Waits a short while for the frames a UART's FIFO still holds.
   void letFifoEmpty(const Entry& e);
-  static void signalAbort(Entry& e);
-  // Gives the device back and closes the descriptors; `ending` for the
-  // close of a handle, which ends output still on its way as e.stop says.
-  void release(Entry& e, bool ending = false);
   // Opens `device` once more and closes it, for the reset a USB adapter's
   // driver sends its chip at the device's first open.
   static void resetChip(const std::string& device);
 
-  // What the device at `device` (links resolved) is, read from sysfs once
-  // until the next probe, which may find other devices behind the paths: a
-  // click that refreshes the read-out's note reads no sysfs file.
-  DeviceIdentity identityOf(const std::string& device);
   enum class Latch { Set, Unavailable, Failed };
   // Sets the port to 115200 / settings.divisor through the UART's latch.
   Latch setLatched(Entry& e, const PortSettings& settings);
@@ -205,26 +190,14 @@ class PosixPorts final : public PortApi {
 
   mutable std::mutex mapMutex_;  // probe may bring the map up to date
   PortMap map_;
-  std::string lockDir_;
   std::string sysfsTty_;
   UartIo& uartIo_;
-  mutable std::mutex mutex_;
+  DeviceClaims claims_;
+  IdentityCache identities_;
   // Devices whose driver refused its latch: they get the integer rate.
+  std::mutex latchMutex_;
   std::set<std::string> latchRefused_;
-  std::map<std::string, DeviceIdentity> identities_;  // identityOf's, by device
-  // The devices opened so far (their own paths), with their device numbers
-  // then and what their open found wrong with the device itself (EIO, a
-  // non-terminal), 0 when nothing.
-  struct Known {
-    dev_t rdev = 0;
-    int deviceError = 0;
-  };
-  std::map<std::string, Known> known_;
-  int deviceOpens_ = 0;
-  std::function<void()> beforeOpen_;
-  std::condition_variable released_;
-  std::map<Handle, std::unique_ptr<Entry>> entries_;
-  Handle nextHandle_ = 1;
+  Table table_;
 };
 
 }  // namespace talmir::platform

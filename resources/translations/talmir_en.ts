@@ -7,13 +7,88 @@
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
+</context>
+<context>
+    <name>FrequencyDialog</name>
     <message>
-        <source> Гц / </source>
-        <translation> Hz / </translation>
+        <source>%1 бод (своя)</source>
+        <translation>%1 baud (own)</translation>
     </message>
     <message>
-        <source> мс</source>
-        <translation> ms</translation>
+        <source>делитель %1</source>
+        <translation>divisor %1</translation>
+    </message>
+    <message>
+        <source>ровная, %1 бит</source>
+        <translation>clean, %1 bits</translation>
+    </message>
+    <message>
+        <source>неровная</source>
+        <translation>uneven</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>50, 38k, 38,5k, 1,5M</source>
+        <translation>50, 38k, 38.5k, 1.5M</translation>
+    </message>
+    <message>
+        <source>50</source>
+        <translation>50</translation>
+    </message>
+    <message>
+        <source>&amp;Частота, Гц:</source>
+        <translation>&amp;Frequency, Hz:</translation>
+    </message>
+    <message>
+        <source>&amp;Заполнение, %:</source>
+        <translation>&amp;Duty, %:</translation>
+    </message>
+    <message>
+        <source>Скорость</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>Шаблон</source>
+        <translation>Pattern</translation>
+    </message>
+    <message>
+        <source>Частота, Гц</source>
+        <translation>Frequency, Hz</translation>
+    </message>
+    <message>
+        <source>Ошибка, ppm</source>
+        <translation>Error, ppm</translation>
+    </message>
+    <message>
+        <source>Заполнение, %</source>
+        <translation>Duty, %</translation>
+    </message>
+    <message>
+        <source>Форма</source>
+        <translation>Wave</translation>
+    </message>
+    <message>
+        <source>Введите частоту в герцах; k — тысячи, M — миллионы.</source>
+        <translation>Type a frequency in hertz; k for thousands, M for millions.</translation>
+    </message>
+    <message>
+        <source>Заполнение — доля периода в процентах, больше 0 и меньше 100.</source>
+        <translation>The duty is the share of each period the line is low, in percent: above 0 and below 100.</translation>
+    </message>
+    <message>
+        <source>Точнее 1 % эту частоту не дать; ближайшая настройка:</source>
+        <translation>Nothing makes this frequency within 1 %; the nearest setting:</translation>
+    </message>
+    <message>
+        <source>Enter или двойной щелчок задают делитель и шаблон строки.</source>
+        <translation>Enter or a double-click sets the row&apos;s divisor and pattern.</translation>
+    </message>
+    <message>
+        <source>Свою скорость микросхемы программа пока не задаёт.</source>
+        <translation>The program does not set a rate of the chip&apos;s own yet.</translation>
     </message>
 </context>
 <context>

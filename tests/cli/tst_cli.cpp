@@ -527,7 +527,9 @@ TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
   EXPECT_EQ(bits.out, settings::ReadoutText(12, 2, ".") + "\n");
 }
 
-// The units are those of the language the window would speak there.
+// The units are those of the language the window would speak there. The
+// rule's every case is in its own table (tests/platform/tst_language.cpp);
+// these show that the command line reads its environment through it.
 struct LanguageCase {
   const char* name;
   std::map<std::string, std::string> env;  // on top of none of the variables the choice reads
@@ -551,14 +553,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadoutLanguage,
     ::testing::Values(LanguageCase{"TalmirLangEnglish", {{"TALMIR_LANG", "en"}, {"LC_ALL", "C"}}, kEnglish},
                       LanguageCase{"EnglishLocale", {{"LANG", "en_GB.UTF-8"}}, kEnglish},
-                      LanguageCase{"EnglishMessagesLocale", {{"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}},
-                                   kEnglish},
-                      LanguageCase{"EnglishFirstInLanguage", {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en:ru"}}, kEnglish},
                       LanguageCase{"RussianFirstInLanguage", {{"LANG", "en_GB.UTF-8"}, {"LANGUAGE", "ru:en"}}, kRussian},
-                      LanguageCase{"TalmirLangRussian", {{"TALMIR_LANG", "ru"}, {"LANG", "en_GB.UTF-8"}}, kRussian},
-                      LanguageCase{"CLocaleWhateverLanguageSays", {{"LC_ALL", "C"}, {"LANGUAGE", "en"}}, kRussian},
-                      LanguageCase{"NoLocale", {}, kRussian},
-                      LanguageCase{"OtherLanguage", {{"LANG", "de_DE.UTF-8"}}, kRussian}),
+                      LanguageCase{"NoLocale", {}, kRussian}),
     CaseName());
 
 // ---- Help and version ---------------------------------------------------------------

@@ -103,7 +103,8 @@ TEST(ManPage, CliPageListsWhatEachCommandsHelpDoes) {
   const std::map<std::string, Options> helped{{"", HelpOf({"--help"})},
                                                {"list", HelpOf({"list", "--help"})},
                                                {"send", HelpOf({"send", "--help"})},
-                                               {"readout", HelpOf({"readout", "--help"})}};
+                                               {"readout", HelpOf({"readout", "--help"})},
+                                               {"solve", HelpOf({"solve", "--help"})}};
   // The help has what the page is checked against.
   EXPECT_TRUE(helped.at("").contains("-V"));
   EXPECT_TRUE(helped.at("send").contains("--stream"));

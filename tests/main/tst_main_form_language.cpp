@@ -179,25 +179,13 @@ void MainFormLanguage::languageFollowsTheEnvironment_data() {
   const auto row = [](const char* name, QStringList variables, const QString& caption) {
     QTest::newRow(name) << variables << caption;
   };
+  // The rule's every case is in its own table (tests/platform/tst_language.cpp);
+  // these show that the window reads its environment through it.
   row("en_GB", {"LANG=en_GB.UTF-8"}, english);
-  row("en_US", {"LANG=en_US.UTF-8"}, english);
-  row("ru_RU", {"LANG=ru_RU.UTF-8"}, russian);
-  row("C", {"LANG=C"}, russian);
-  row("POSIX", {"LANG=POSIX"}, russian);
-  row("C.UTF-8", {"LANG=C.UTF-8"}, russian);
   row("NoLocaleSet", {}, russian);
-  row("NeitherLanguage", {"LANG=de_DE.UTF-8"}, russian);
   row("LanguageListPrefersEnglish", {"LANGUAGE=de:en", "LANG=de_DE.UTF-8"}, english);
-  row("LanguageListPrefersRussian", {"LANGUAGE=ru:en", "LANG=en_GB.UTF-8"}, russian);
-  row("LanguageListUnderC", {"LANGUAGE=en", "LANG=C"}, russian);
   row("LcAllCOverEnglish", {"LC_ALL=C", "LANG=en_GB.UTF-8"}, russian);
-  row("LcAllEnglishOverRussian", {"LC_ALL=en_GB.UTF-8", "LANG=ru_RU.UTF-8"}, english);
-  row("LcMessagesEnglish", {"LC_MESSAGES=en_GB.UTF-8", "LANG=ru_RU.UTF-8"}, english);
   row("OverrideEnOverRussian", {"TALMIR_LANG=en", "LANG=ru_RU.UTF-8"}, english);
-  row("OverrideEnOverC", {"TALMIR_LANG=en", "LANG=C"}, english);
-  row("OverrideRuOverEnglish", {"TALMIR_LANG=ru", "LANG=en_GB.UTF-8"}, russian);
-  row("OverrideUnknownIgnored", {"TALMIR_LANG=de", "LANG=en_GB.UTF-8"}, english);
-  row("OverrideEmptyIgnored", {"TALMIR_LANG=", "LANG=en_GB.UTF-8"}, english);
 }
 
 void MainFormLanguage::languageFollowsTheEnvironment() {

@@ -8,7 +8,7 @@
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 
-ProgramWindow::ProgramWindow() : program(form) { form.attach(program); }
+ProgramWindow::ProgramWindow() : program(form.windows(), form.poster()) { form.attach(program); }
 
 BoxWatcher::BoxWatcher(QAbstractButton* probe) : probe_(probe) {
   connect(&timer_, &QTimer::timeout, this, &BoxWatcher::look);

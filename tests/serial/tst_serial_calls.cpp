@@ -95,24 +95,24 @@ TEST_F(SerialCalls, ProbePortsListsTheOpenPortWithoutTouchingIt) {
   EXPECT_EQ(fake.calls(), ProbeCalls("COM5", {3}));
   EXPECT_EQ(serial::PortHandle, open);
   EXPECT_TRUE(fake.isOpen("COM5"));
-  EXPECT_EQ(serial::OpenPortName(), "COM5");
+  EXPECT_EQ(serial::Opening().name, "COM5");
 }
 
-TEST_F(SerialCalls, OpenPortNameFollowsTheOpenPort) {
-  EXPECT_EQ(serial::OpenPortName(), "");
+TEST_F(SerialCalls, OpeningNamesTheOpenPort) {
+  EXPECT_EQ(serial::Opening().name, "");
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
-  EXPECT_EQ(serial::OpenPortName(), "COM3");
+  EXPECT_EQ(serial::Opening().name, "COM3");
   // Open although its settings could not be read: still the open port.
   FakePorts::Device broken;
   broken.failGetSettings = true;
   fake.updatePort("COM5", broken);
   EXPECT_EQ(serial::OpenPort("COM5"), 0);
-  EXPECT_EQ(serial::OpenPortName(), "COM5");
+  EXPECT_EQ(serial::Opening().name, "COM5");
   EXPECT_EQ(serial::OpenPort("COM9"), 0);
-  EXPECT_EQ(serial::OpenPortName(), "");
+  EXPECT_EQ(serial::Opening().name, "");
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   serial::ClosePort();
-  EXPECT_EQ(serial::OpenPortName(), "");
+  EXPECT_EQ(serial::Opening().name, "");
 }
 
 TEST_F(SerialCalls, OpenPortWritesBackTheRecordWithOnlyTheFramingChanged) {
@@ -249,10 +249,15 @@ TEST_F(SerialCalls, WaitTxEmptyWithNoPortStopsAtTheMask) {
 }
 
 TEST_F(SerialCalls, ResetPortStateClosesAndClearsTheRecord) {
+  fake.holdElsewhere("COM5", true);
+  ASSERT_EQ(serial::OpenPort("COM5"), 0);
+  EXPECT_EQ(serial::Opening().refusal.error, EBUSY);
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
+  EXPECT_EQ(serial::Opening().refusal.error, 0);
   serial::ResetPortState();
   EXPECT_EQ(serial::PortHandle, kNoHandle);
   EXPECT_EQ(serial::PortDCB, platform::PortSettings{});
+  EXPECT_EQ(serial::Opening().name, "");
   EXPECT_EQ(fake.openCount(), 0);
 }
 

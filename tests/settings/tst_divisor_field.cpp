@@ -24,7 +24,6 @@ struct FieldCase {
   std::function<void(EditorFixture&)> act;
   std::vector<std::string> writes;  // what the editor wrote, in order
   const char* end;              // what the field shows at the end
-  int runs;                     // read-outs shown: one per run of the change handler
 };
 
 class Field : public testing::TestWithParam<FieldCase> {
@@ -66,45 +65,45 @@ TEST_P(Field, EndsInRangeAfterTheExpectedWrites) {
   c.act(f);
   EXPECT_EQ(f.field.writes(), c.writes);
   EXPECT_EQ(f.field.shown(), c.end);
-  ASSERT_EQ(static_cast<int>(f.field.readouts().size()), c.runs);
-  // Every run, the nested ones included, shows the divisor the field ends at.
-  const std::string expected = ReadoutText(std::stoi(f.field.divisorText()), 5, ".");
-  for (const std::string& readout : f.field.readouts()) EXPECT_EQ(readout, expected);
+  // One read-out per change, whatever bounds it took, with the divisor the
+  // field ends at.
+  ASSERT_EQ(f.field.readouts().size(), 1u);
+  EXPECT_EQ(f.field.readouts().front(), ReadoutText(std::stoi(f.field.divisorText()), 5, "."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, Field,
     testing::Values(
-        FieldCase{"TypeZeroOverUnitsOf00001", "00001", Type(4, '0'), {"00001"}, "00001", 2},
-        FieldCase{"TypeSevenOverFirstOf65535", "65535", Type(0, '7'), {"65535"}, "65535", 2},
-        FieldCase{"TypeInRangeStays", "00012", Type(2, '5'), {}, "00512", 1},
-        FieldCase{"TypeAboveByOne", "65535", Type(4, '6'), {"65535"}, "65535", 2},
-        FieldCase{"ClearUnitsOf01234", "01234", Clear(4), {"00001"}, "00001", 2},
-        FieldCase{"ClearMiddleOf01234", "01234", Clear(2), {"00001"}, "00001", 2},
-        FieldCase{"ClearLeadingOf01234", "01234", Clear(0), {}, "_1234", 1},
-        FieldCase{"ClearWholeField", "01234", ClearAll(), {"00001"}, "00001", 2}),
+        FieldCase{"TypeZeroOverUnitsOf00001", "00001", Type(4, '0'), {"00001"}, "00001"},
+        FieldCase{"TypeSevenOverFirstOf65535", "65535", Type(0, '7'), {"65535"}, "65535"},
+        FieldCase{"TypeInRangeStays", "00012", Type(2, '5'), {}, "00512"},
+        FieldCase{"TypeAboveByOne", "65535", Type(4, '6'), {"65535"}, "65535"},
+        FieldCase{"ClearUnitsOf01234", "01234", Clear(4), {"00001"}, "00001"},
+        FieldCase{"ClearMiddleOf01234", "01234", Clear(2), {"00001"}, "00001"},
+        FieldCase{"ClearLeadingOf01234", "01234", Clear(0), {}, "_1234"},
+        FieldCase{"ClearWholeField", "01234", ClearAll(), {"00001"}, "00001"}),
     talmir::testsupport::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Spinners, Field,
     testing::Values(
-        FieldCase{"Units1DownAt1", "00001", Spin(Spinner::U1, Down), {"00000", "00001"}, "00001", 3},
-        FieldCase{"Units10000DownAt1", "00001", Spin(Spinner::U10000, Down), {"-9999", "00001"}, "00001", 3},
-        FieldCase{"Units1000DownAt500", "00500", Spin(Spinner::U1000, Down), {"-0500", "00001"}, "00001", 3},
-        FieldCase{"Units100DownAt100", "00100", Spin(Spinner::U100, Down), {"00000", "00001"}, "00001", 3},
-        FieldCase{"Units10DownAt5", "00005", Spin(Spinner::U10, Down), {"-0005", "00001"}, "00001", 3},
-        FieldCase{"Units10000UpAt60000", "60000", Spin(Spinner::U10000, Up), {"70000", "65535"}, "65535", 3},
-        FieldCase{"Units10000UpAt50000", "50000", Spin(Spinner::U10000, Up), {"60000"}, "60000", 2},
-        FieldCase{"Units10000UpAt65535", "65535", Spin(Spinner::U10000, Up), {"75535", "65535"}, "65535", 3},
-        FieldCase{"Units1UpAt65535", "65535", Spin(Spinner::U1, Up), {"65536", "65535"}, "65535", 3},
-        FieldCase{"Units1UpAt99Carries", "00099", Spin(Spinner::U1, Up), {"00100"}, "00100", 2},
-        FieldCase{"Units10DownAt105Borrows", "00105", Spin(Spinner::U10, Down), {"00095"}, "00095", 2},
-        FieldCase{"Units100UpAt1", "00001", Spin(Spinner::U100, Up), {"00101"}, "00101", 2},
-        FieldCase{"Units1000DownAt65535", "65535", Spin(Spinner::U1000, Down), {"64535"}, "64535", 2},
-        FieldCase{"Units1DownAt2", "00002", Spin(Spinner::U1, Down), {"00001"}, "00001", 2},
-        FieldCase{"DirectionNoneWritesNothing", "01234", Spin(Spinner::U1000, UpDownDirection::None), {}, "01234", 1},
+        FieldCase{"Units1DownAt1", "00001", Spin(Spinner::U1, Down), {"00000", "00001"}, "00001"},
+        FieldCase{"Units10000DownAt1", "00001", Spin(Spinner::U10000, Down), {"-9999", "00001"}, "00001"},
+        FieldCase{"Units1000DownAt500", "00500", Spin(Spinner::U1000, Down), {"-0500", "00001"}, "00001"},
+        FieldCase{"Units100DownAt100", "00100", Spin(Spinner::U100, Down), {"00000", "00001"}, "00001"},
+        FieldCase{"Units10DownAt5", "00005", Spin(Spinner::U10, Down), {"-0005", "00001"}, "00001"},
+        FieldCase{"Units10000UpAt60000", "60000", Spin(Spinner::U10000, Up), {"70000", "65535"}, "65535"},
+        FieldCase{"Units10000UpAt50000", "50000", Spin(Spinner::U10000, Up), {"60000"}, "60000"},
+        FieldCase{"Units10000UpAt65535", "65535", Spin(Spinner::U10000, Up), {"75535", "65535"}, "65535"},
+        FieldCase{"Units1UpAt65535", "65535", Spin(Spinner::U1, Up), {"65536", "65535"}, "65535"},
+        FieldCase{"Units1UpAt99Carries", "00099", Spin(Spinner::U1, Up), {"00100"}, "00100"},
+        FieldCase{"Units10DownAt105Borrows", "00105", Spin(Spinner::U10, Down), {"00095"}, "00095"},
+        FieldCase{"Units100UpAt1", "00001", Spin(Spinner::U100, Up), {"00101"}, "00101"},
+        FieldCase{"Units1000DownAt65535", "65535", Spin(Spinner::U1000, Down), {"64535"}, "64535"},
+        FieldCase{"Units1DownAt2", "00002", Spin(Spinner::U1, Down), {"00001"}, "00001"},
+        FieldCase{"DirectionNoneWritesNothing", "01234", Spin(Spinner::U1000, UpDownDirection::None), {}, "01234"},
         FieldCase{"DirectionOutOfRangeWritesNothing", "01234",
-                  Spin(Spinner::U1, static_cast<UpDownDirection>(3)), {}, "01234", 1}),
+                  Spin(Spinner::U1, static_cast<UpDownDirection>(3)), {}, "01234"}),
     talmir::testsupport::CaseName());
 
 // A spinner request on a field still holding a leading gap steps the number

@@ -36,12 +36,52 @@ TEST(DivisorNoPort, RunsTouchNoPortAndHoldNoWorker) {
   f.divisor.UpDown100ChangingEx(allowChange, UpDownDirection::Up);
   f.pattern.Bit3Click();
   EXPECT_EQ(f.field.readouts().front(), "57600.000 Гц / 0.087 мс");
-  EXPECT_EQ(f.field.readouts().size(), 6U);
+  EXPECT_EQ(f.field.readouts().size(), 4U);  // one per change
   // The toggle tells the worker of the new pattern; nothing reaches a port.
   EXPECT_EQ(f.ports.calls(), std::vector<std::string>{"pattern changed"});
   EXPECT_EQ(f.worker.suspends(), 0);
   EXPECT_EQ(f.worker.resumes(), 0);
 }
+
+// A spinner click is one change of the divisor: the selected port's line rate
+// is looked at once and the read-out shown once, with the bounds it may take
+// and with the stream running on that port.
+struct ClickCase {
+  const char* name;
+  const char* start;
+  std::function<void(DivisorEditor&, bool&)> click;
+  std::uint32_t rate;
+};
+
+class DivisorClick : public testing::TestWithParam<ClickCase> {
+ protected:
+  EditorFixture f;
+};
+
+TEST_P(DivisorClick, LooksAtTheLineOnceAndShowsOneReadOut) {
+  const ClickCase& c = GetParam();
+  f.field.setPortName("COM3");
+  f.field.show(c.start);
+  f.startStream();
+  const int looks = f.ports.lineRateLooks();
+  bool allowChange = true;
+  c.click(f.divisor, allowChange);
+  EXPECT_EQ(f.ports.lineRateLooks() - looks, 1);
+  EXPECT_EQ(f.field.readouts().size(), 1u);
+  EXPECT_EQ(f.journal.only({"setSettings"}), std::vector<std::string>{SetRate(c.rate)});
+  EXPECT_EQ(f.field.lineNote().port, "COM3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, DivisorClick,
+    testing::Values(
+        ClickCase{"Hundreds", "00001", [](DivisorEditor& d, bool& a) { d.UpDown100ChangingEx(a, UpDownDirection::Up); },
+                  1140},
+        ClickCase{"BelowLowest", "00002", [](DivisorEditor& d, bool& a) { d.UpDown10ChangingEx(a, UpDownDirection::Down); },
+                  115200},
+        ClickCase{"AboveHighest", "60000",
+                  [](DivisorEditor& d, bool& a) { d.UpDown10000ChangingEx(a, UpDownDirection::Up); }, 1}),
+    talmir::testsupport::CaseName());
 
 struct RateCase {
   const char* name;

@@ -271,8 +271,14 @@ bool FakePorts::status(Handle h, PortStatus& out) {
   return true;
 }
 
+int FakePorts::lineRateLooks() const {
+  std::lock_guard lock(mutex_);
+  return lineRateLooks_;
+}
+
 platform::LineRate FakePorts::lineRate(const std::string& name, std::uint32_t divisor) {
   std::lock_guard lock(mutex_);
+  ++lineRateLooks_;
   auto it = ports_.find(name);
   if (it == ports_.end()) return {};
   return platform::lineRateOf(it->second.device.identity, false, divisor);

@@ -73,6 +73,8 @@ class FakePorts final : public platform::PortApi {
   bool isOpen(const std::string& name) const;
   // Number of handles open at the moment.
   int openCount() const;
+  // How often lineRate was asked, for any name.
+  int lineRateLooks() const;
   // Waits until a write is blocked inside the layer (blockWrites); false when
   // none is after `limit`.
   bool waitForBlockedWrite(std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -126,6 +128,7 @@ class FakePorts final : public platform::PortApi {
   std::vector<std::string> calls_;
   Handle nextHandle_ = 1;
   int blockedWrites_ = 0;
+  int lineRateLooks_ = 0;
 };
 
 }  // namespace talmir::testsupport

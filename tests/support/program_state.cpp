@@ -5,15 +5,18 @@
 
 namespace talmir::testsupport {
 
-ProgramState::ProgramState(platform::PortApi* ports) {
-  if (ports != nullptr) platform::installPorts(ports);
+void ResetProgramState() {
   serial::ResetPortState();
   generator::ResetGenState();
 }
 
+ProgramState::ProgramState(platform::PortApi* ports) {
+  if (ports != nullptr) platform::installPorts(ports);
+  ResetProgramState();
+}
+
 ProgramState::~ProgramState() {
-  serial::ResetPortState();
-  generator::ResetGenState();
+  ResetProgramState();
   platform::installPorts(nullptr);
 }
 

@@ -8,6 +8,7 @@ import sys
 import termios
 import time
 import unittest
+import unittest.mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_ptys  # noqa: E402
@@ -90,6 +91,16 @@ class CliUnderWine(unittest.TestCase):
         self.assertTrue(self.far.await_bytes(1, RUN_LIMIT), "the stream never came")
         self.far.hang_up()
         self.assertEqual(self.await_end(process, 10), 3)
+
+    def test_readout_speaks_the_users_display_language(self):
+        # Windows has no LANG of its own: the C locale, Russian on Linux, is a
+        # user of wine's English display here; TALMIR_LANG decides first.
+        for talmir_lang, units in (("", "3840.000 Hz / 1.042 ms"), ("ru", "3840.000 Гц / 1.042 мс")):
+            with self.subTest(talmir_lang=talmir_lang), \
+                    unittest.mock.patch.dict(os.environ, {"LC_ALL": "C", "TALMIR_LANG": talmir_lang}):
+                status, out, err = self.run_cli("readout", "--c-locale", "-d", "12", "--pattern", "0xAA")
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.strip(), units)
 
     def test_bad_arguments_exit_2_and_touch_no_port(self):
         for args in (("--divisor", "0"), ("--series", "10000"), ("--pattern", "0x100")):

@@ -1,6 +1,7 @@
 // The Win32 port layer's own logic on wine's COM ports, which lead to
 // pseudo-terminals (with_wine_ptys.py): COM1 takes what is sent, COM2 takes
-// nothing, so that a long write to it stays pending until something ends it.
+// nothing, so that a long write to it stays pending until something ends it,
+// and COM4's far end goes away once the first bytes reach it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "platform/windows/win32_ports.h"
@@ -42,7 +44,7 @@ class Win32PortsTest : public ::testing::Test {
     return h;
   }
 
-  Win32Ports ports{PortMap(std::vector<PortEntry>{{"COM1", "COM1"}, {"COM2", "COM2"}}), false};
+  Win32Ports ports{PortMap(std::vector<PortEntry>{{"COM1", "COM1"}, {"COM2", "COM2"}, {"COM4", "COM4"}}), false};
 };
 
 TEST_F(Win32PortsTest, AClosedHandleFailsEveryCall) {
@@ -143,6 +145,31 @@ INSTANTIATE_TEST_SUITE_P(Enders, PendingWrite, ::testing::Values(Ender::Abort, E
                            }
                            return "";
                          });
+
+// As a pulled adapter's: the run that writes to it ends with the reason.
+TEST_F(Win32PortsTest, APortWhoseLineWentFailsItsWritesWithAReasonAndIsNoLongerPresent) {
+  const Handle h = open("COM4");
+  ASSERT_TRUE(ports.setSettings(h, rate(115200)));
+  EXPECT_TRUE(ports.present(h));
+  EXPECT_EQ(ports.failure(h), 0);
+  auto call = runBounded("writes until the line is gone", [&] {
+    const std::uint8_t byte = 0x55;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      std::uint32_t written = 0;
+      if (!ports.write(h, &byte, 1, written, {})) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  });
+  ASSERT_TRUE(call.finishedWithin(std::chrono::seconds(20)));
+  ASSERT_TRUE(call.get()) << "every write went through";
+  EXPECT_NE(ports.failure(h), 0);
+  EXPECT_FALSE(ports.present(h));
+  EXPECT_FALSE(ports.watch(h, Clock::now() + std::chrono::milliseconds(50), {}));
+  EXPECT_TRUE(ports.close(h));
+  EXPECT_EQ(ports.failure(h), 0) << "a closed handle has no failure of its own";
+}
 
 TEST_F(Win32PortsTest, AStopEndsAWatch) {
   const Handle h = open("COM1");

@@ -1,0 +1,235 @@
+#include "solver/frequency_solver.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/line_rate.h"
+#include "settings/line_note.h"
+
+namespace talmir::solver {
+namespace {
+
+using platform::kDivisorBase;
+using platform::kDivisorMax;
+
+// Errors closer than this count as equal: what floating point makes of two
+// ways to the same quotient.
+constexpr double kSamePpm = 1e-6;
+// A device makes a rate it does not refuse within 5 % of the one asked for
+// (platform::withinReach); a little more for the rounding of the bounds.
+constexpr double kReach = 1.06;
+// The frames per second at divisor 1.
+constexpr double kFramesAtDivisor1 = kDivisorBase / 10.0;
+// NoteOfLine speaks of a selected port; the solver's line stands for one.
+constexpr const char* kLine = "line";
+
+// The pattern of each kind nearest the duty, for each pulse count.
+struct Shapes {
+  std::array<std::optional<WaveShape>, 6> clean, uneven;
+};
+
+bool NearerDuty(const WaveShape& a, const WaveShape& b, double duty) {
+  const double da = std::fabs(a.duty() - duty), db = std::fabs(b.duty() - duty);
+  if (da != db) return da < db;
+  return a.pattern < b.pattern;
+}
+
+Shapes ShapesFor(double duty) {
+  Shapes shapes;
+  for (const WaveShape& shape : AllShapes()) {
+    const auto pulses = static_cast<std::size_t>(shape.pulses);
+    std::optional<WaveShape>& best = shape.clean() ? shapes.clean[pulses] : shapes.uneven[pulses];
+    if (!best || NearerDuty(shape, *best, duty)) best = shape;
+  }
+  return shapes;
+}
+
+// The rates the line makes, weighed with every kept pattern.
+class Weighing {
+ public:
+  Weighing(const Target& target, Shapes shapes) : target_(target), shapes_(std::move(shapes)) {}
+
+  // A rate the port takes: `lineBaud` on the line, `nominal` asked for.
+  void Add(Setting setting, double nominal, double lineBaud, bool lineKnown, bool exact) {
+    for (int pulses = 1; pulses <= 5; ++pulses) {
+      const auto k = static_cast<std::size_t>(pulses);
+      for (const auto* shape : {&shapes_.clean[k], &shapes_.uneven[k]}) {
+        if (!*shape) continue;
+        Candidate c;
+        c.setting = setting;
+        c.setting.pattern = (*shape)->pattern;
+        c.shape = **shape;
+        c.readout = nominal / 10 * pulses;
+        if (setting.divisor != 0) c.readout = kFramesAtDivisor1 * pulses / setting.divisor;
+        c.lineBaud = lineBaud;
+        c.lineKnown = lineKnown;
+        c.frequency = exact ? c.readout : lineBaud / 10 * pulses;
+        c.errorPpm = (c.frequency - target_.frequency) / target_.frequency * 1e6;
+        c.dutyError = std::fabs(c.shape.duty() - target_.wantedDuty());
+        Keep(c);
+      }
+    }
+  }
+
+  bool AnyWithin() const { return !within_.empty(); }
+
+  Solution Result(std::size_t count) {
+    std::sort(within_.begin(), within_.end(), RanksBefore);
+    if (within_.size() > count) within_.resize(count);
+    return {std::move(within_), nearest_};
+  }
+
+ private:
+  void Keep(const Candidate& c) {
+    if (!nearest_ || Nearer(c, *nearest_)) nearest_ = c;
+    if (std::fabs(c.errorPpm) <= target_.tolerance * 1e6 + kSamePpm) within_.push_back(c);
+  }
+  static bool Nearer(const Candidate& a, const Candidate& b) {
+    const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+    if (std::fabs(ea - eb) > kSamePpm) return ea < eb;
+    return RanksBefore(a, b);
+  }
+
+  const Target& target_;
+  const Shapes shapes_;
+  std::vector<Candidate> within_;
+  std::optional<Candidate> nearest_;
+};
+
+// The integers from `low` to `high` within [`first`, `last`], as a range
+// of a rate's divisor or of the rates themselves.
+struct Span {
+  std::uint64_t low = 1, high = 0;
+};
+Span Clamp(double low, double high, std::uint64_t first, std::uint64_t last) {
+  Span span;
+  if (!(high >= static_cast<double>(first)) || !(low <= static_cast<double>(last))) return span;
+  span.low = std::max<std::uint64_t>(first, static_cast<std::uint64_t>(std::max(std::floor(low), 0.0)));
+  span.high = std::min<std::uint64_t>(last, static_cast<std::uint64_t>(std::ceil(high)));
+  return span;
+}
+
+void AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
+  const settings::LineNote note = settings::NoteOfLine(kLine, line.atDivisor(divisor), static_cast<int>(divisor), 1);
+  const double nominal = static_cast<double>(kDivisorBase) / divisor;
+  Setting setting;
+  setting.divisor = divisor;
+  switch (note.kind) {
+    case settings::LineNote::Kind::None:
+    case settings::LineNote::Kind::Refused: return;
+    case settings::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return;
+    case settings::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return;
+  }
+}
+
+// The divisors whose read-out lies within reach of the target at some
+// pulse count.
+void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target) {
+  std::vector<bool> seen(kDivisorMax + 1, false);
+  const auto add = [&](std::uint64_t divisor) {
+    if (seen[divisor]) return;
+    seen[divisor] = true;
+    AddDivisor(weighing, line, static_cast<std::uint32_t>(divisor));
+  };
+  for (int pulses = 1; pulses <= 5; ++pulses) {
+    const double ideal = kFramesAtDivisor1 * pulses / target.frequency;
+    const Span span = Clamp(ideal / (1 + target.tolerance) / kReach, ideal * kReach / (1 - target.tolerance), 1,
+                            kDivisorMax);
+    for (std::uint64_t d = span.low; d <= span.high; ++d) add(d);
+  }
+}
+
+// Every divisor: for the nearest, when none near the target is within the
+// tolerance (the device may refuse them all).
+void AddEveryDivisor(Weighing& weighing, const LineRates& line) {
+  for (std::uint32_t d = 1; d <= kDivisorMax; ++d) AddDivisor(weighing, line, d);
+}
+
+// The rates of the chip's own, each asked for by the integer nearest to it.
+class OwnRates {
+ public:
+  explicit OwnRates(const LineRates& line) : line_(line) {}
+
+  // Whether the port takes `rate`; if so it is kept.
+  bool Ask(std::uint64_t rate) {
+    const platform::MadeRate made = line_.atOwnRate(static_cast<std::uint32_t>(rate));
+    if (made.kind != platform::MadeRate::Kind::Made || !platform::withinReach(made, static_cast<double>(rate)))
+      return false;
+    auto [it, fresh] = asked_.try_emplace(made.baud, static_cast<std::uint32_t>(rate));
+    if (!fresh && std::fabs(made.baud - static_cast<double>(rate)) < std::fabs(made.baud - it->second))
+      it->second = static_cast<std::uint32_t>(rate);
+    // A rate found from afar is asked for as the integer nearest to it too.
+    const double nearest = std::round(made.baud);
+    if (fresh && nearest != static_cast<double>(rate) && nearest <= UINT32_MAX &&
+        line_.atOwnRate(static_cast<std::uint32_t>(nearest)).baud == made.baud)
+      it->second = static_cast<std::uint32_t>(nearest);
+    return true;
+  }
+  const std::unordered_map<double, std::uint32_t>& asked() const { return asked_; }
+
+ private:
+  const LineRates& line_;
+  std::unordered_map<double, std::uint32_t> asked_;  // made rate -> the request nearest to it
+};
+
+// Whether the standard path asks the port for `rate` at some divisor.
+bool StandardRate(std::uint64_t rate) {
+  return rate <= kDivisorBase && kDivisorBase / (kDivisorBase / rate) == rate;
+}
+
+// The chip's own rates near those the target needs, every integer asked;
+// and for each pulse count the nearest rates it takes above and below them,
+// the nearest setting for a target past the chip's reach or in a gap
+// between its rates. Those the standard path asks for are its.
+void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target) {
+  OwnRates rates(line);
+  const auto ask = [&rates](std::uint64_t rate) { return !StandardRate(rate) && rates.Ask(rate); };
+  for (int pulses = 1; pulses <= 5; ++pulses) {
+    const double ideal = target.frequency * 10 / pulses;
+    const double bottom = ideal / (1 + target.tolerance) / kReach;
+    const double top = ideal * kReach / (1 - target.tolerance);
+    const Span span = Clamp(bottom, top, 1, UINT32_MAX);
+    for (std::uint64_t rate = span.low; rate <= span.high; ++rate) ask(rate);
+    // A thousandth at a time: no chip's rates lie closer at its ends.
+    for (double rate = std::min(top, static_cast<double>(UINT32_MAX)); rate >= 1; rate *= 0.999) {
+      if (ask(static_cast<std::uint64_t>(rate))) break;
+    }
+    for (double rate = std::max(bottom, 1.0); rate <= UINT32_MAX; rate = std::max(rate * 1.001, rate + 1)) {
+      if (ask(static_cast<std::uint64_t>(rate))) break;
+    }
+  }
+  for (const auto& [baud, rate] : rates.asked()) {
+    Setting setting;
+    setting.ownRate = rate;
+    weighing.Add(setting, rate, baud, true, false);
+  }
+}
+
+}  // namespace
+
+double Setting::nominalBaud() const {
+  return divisor != 0 ? static_cast<double>(kDivisorBase) / divisor : static_cast<double>(ownRate);
+}
+
+bool RanksBefore(const Candidate& a, const Candidate& b) {
+  if (a.shape.clean() != b.shape.clean()) return a.shape.clean();
+  const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+  if (std::fabs(ea - eb) > kSamePpm) return ea < eb;
+  if (a.dutyError != b.dutyError) return a.dutyError < b.dutyError;
+  // The simplest: what the port takes today, then the slower line.
+  if (a.setting.needsOwnRate() != b.setting.needsOwnRate()) return !a.setting.needsOwnRate();
+  if (a.setting.nominalBaud() != b.setting.nominalBaud()) return a.setting.nominalBaud() < b.setting.nominalBaud();
+  return a.setting.pattern < b.setting.pattern;
+}
+
+Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
+  Weighing weighing(target, ShapesFor(target.wantedDuty()));
+  if (paths.divisors) AddDivisors(weighing, line, target);
+  if (paths.ownRates) AddOwnRates(weighing, line, target);
+  if (paths.divisors && !weighing.AnyWithin()) AddEveryDivisor(weighing, line);
+  return weighing.Result(count);
+}
+
+}  // namespace talmir::solver

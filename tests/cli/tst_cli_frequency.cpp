@@ -1,0 +1,173 @@
+// talmir-cli asked for a frequency: the table solve prints, the setting send
+// picks and puts on the line, and the targets both refuse.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/cli/far_end.h"
+#include "tests/support/case_name.h"
+#include "tests/support/temp_dir.h"
+
+namespace talmir::clitest {
+namespace {
+
+using testsupport::CaseName;
+using Args = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::map<std::string, std::string> kNoPorts{{"TALMIR_PORTS", ""}, {"LC_ALL", "C"}};
+
+// The table's rows after its heading and column names, split into words.
+std::vector<std::vector<std::string>> Rows(const std::string& table) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(table);
+  std::string line;
+  for (int skipped = 0; skipped < 2 && std::getline(lines, line); ++skipped) {
+  }
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    rows.emplace_back();
+    for (std::string word; words >> word;) rows.back().push_back(word);
+  }
+  return rows;
+}
+
+TEST(Solve, PlansForAChipNotPluggedIn) {
+  const CliResult result = RunCli({"solve", "--freq", "38k", "--chip", "FT232R"}, kNoPorts);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("38000 Hz, duty 50 %, within 1 %, on FTDI FT232R:\n")) << result.out;
+  const auto rows = Rows(result.out);
+  ASSERT_FALSE(rows.empty());
+  // 3,000,000 / 39.5 baud, 0x55: what only the chip's own rate makes.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"75949", "baud", "(own)", "0x55", "-", "37974.684", "-666.2", "clean,",
+                                               "2", "bits", "50"}));
+  EXPECT_LE(rows.size(), 10u);
+}
+
+// Both decimal separators, and the suffixes, read the same.
+TEST(Solve, TakesEitherSeparatorAndTheSuffixes) {
+  const CliResult comma = RunCli({"solve", "-f", "38,5k", "--duty", "30", "--chip", "ch340"}, kNoPorts);
+  const CliResult point = RunCli({"solve", "--freq", "38.5 kHz", "--duty", "30 %", "--chip", "ch340"}, kNoPorts);
+  const CliResult plain = RunCli({"solve", "--freq", "38500", "--duty", "30", "--chip", "ch340"}, kNoPorts);
+  EXPECT_EQ(comma.exitCode, 0) << comma.err;
+  EXPECT_EQ(comma.out, point.out);
+  EXPECT_EQ(comma.out, plain.out);
+  const CliResult mega = RunCli({"solve", "--freq", "0.0005M", "--tolerance", "5000ppm"}, kNoPorts);
+  const CliResult units = RunCli({"solve", "--freq", "500", "--tolerance", "0.5%"}, kNoPorts);
+  EXPECT_EQ(mega.exitCode, 0) << mega.err;
+  EXPECT_EQ(mega.out, units.out);
+}
+
+// What the read-out shows once the best row is applied is the row's read-out.
+TEST(Solve, BestRowIsWhatTheReadoutWillShow) {
+  for (const char* freq : {"1k", "50", "4567,8", "0,3"}) {
+    const CliResult result = RunCli({"solve", "--freq", freq, "--tolerance", "2"}, kNoPorts);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto rows = Rows(result.out);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows[0][0], "divisor") << result.out;
+    const CliResult readout =
+        RunCli({"readout", "--c-locale", "--divisor", rows[0][1], "--pattern", rows[0][4]}, kNoPorts);
+    EXPECT_EQ(readout.out.substr(0, readout.out.find(' ')), rows[0][5]) << freq;
+  }
+}
+
+TEST(Solve, RefusesWhatNothingReachesWithTheNearest) {
+  const CliResult result = RunCli({"solve", "--freq", "1M", "--chip", "16550"}, kNoPorts);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "talmir-cli: nothing comes to 1000000 Hz, duty 50 %, within 1 %, on 16550 UART; the nearest: divisor 1 "
+            "(115200 baud), pattern 0x55: 57600.000 Hz, -942400.0 ppm, clean, 2 bits, duty 50 %\n");
+}
+
+struct FrequencyUsageCase {
+  const char* name;
+  Args args;
+  const char* named;  // what the message must name
+};
+
+class FrequencyRefused : public ::testing::TestWithParam<FrequencyUsageCase> {};
+
+TEST_P(FrequencyRefused, NamesTheArgument) {
+  const CliResult result = RunCli(GetParam().args, kNoPorts);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find(GetParam().named), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrequencyRefused,
+    ::testing::Values(FrequencyUsageCase{"SolveWithoutFrequency", {"solve", "--chip", "ft232r"}, "--freq"},
+                      FrequencyUsageCase{"FrequencyLetters", {"solve", "--freq", "fast"}, "--freq"},
+                      FrequencyUsageCase{"FrequencyMilli", {"solve", "--freq", "5m"}, "--freq"},
+                      FrequencyUsageCase{"DutyAll", {"solve", "--freq", "1k", "--duty", "100"}, "--duty"},
+                      FrequencyUsageCase{"ToleranceTooWide", {"solve", "--freq", "1k", "--tolerance", "20%"}, "--tolerance"},
+                      FrequencyUsageCase{"UnknownChip", {"solve", "--freq", "1k", "--chip", "ft232"}, "--chip"},
+                      FrequencyUsageCase{"ChipWithPort", {"solve", "--freq", "1k", "--chip", "ft232r", "-p", "COM1"}, "--chip"},
+                      FrequencyUsageCase{"SendFrequencyWithDivisor",
+                                {"send", "-p", "COM1", "--single", "--freq", "1k", "--divisor", "5"}, "--freq"},
+                      FrequencyUsageCase{"SendFrequencyWithBits",
+                                {"send", "-p", "COM1", "--single", "--freq", "1k", "--bits", "10101010"}, "--freq"},
+                      FrequencyUsageCase{"SendDutyWithoutFrequency", {"send", "-p", "COM1", "--single", "--duty", "20"},
+                                "--duty"}),
+    CaseName());
+
+// COM1 stands for a far end that the test reads.
+class FrequencyOnAPort : public ::testing::Test {
+ protected:
+  CliResult Run(const Args& args) const {
+    return RunCli({args, {{"TALMIR_PORTS", "COM1=" + line.slavePath()}, {"LC_ALL", "C"}}, false,
+                   locks.path().string(), {}, {}});
+  }
+
+  testsupport::TempDir locks{"cli-frequency-lock"};
+  FarEnd line;
+};
+
+TEST_F(FrequencyOnAPort, SendsTheBestSettingAndSaysWhichItChose) {
+  const CliResult result = Run({"send", "-p", "COM1", "--freq", "1k", "--tolerance", "0.2", "--duty", "20",
+                                "--series", "3", "-q"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // 115200 / 23 with a five-bit period, one bit of it low.
+  EXPECT_EQ(result.err,
+            "talmir-cli: 1000 Hz, duty 20 %, within 0.2 %: divisor 23 (5008.696 baud), pattern 0xEF: 1001.739 Hz, "
+            "+1739.1 ppm, clean, 5 bits, duty 20 %\n");
+  ASSERT_TRUE(line.awaitBytes(3));
+  EXPECT_EQ(line.receivedOnceQuiet(), Bytes(3, 0xEF));
+  EXPECT_TRUE(std::filesystem::is_empty(locks.path()));
+}
+
+TEST_F(FrequencyOnAPort, RefusesWhatNoDivisorReachesAndOpensNothing) {
+  const CliResult result = Run({"send", "-p", "COM1", "--freq", "100k", "--single"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "talmir-cli: no divisor of COM1 comes to 100000 Hz, duty 50 %, within 1 %; the nearest: divisor 1 "
+            "(115200 baud), pattern 0x55: 57600.000 Hz, -424000.0 ppm, clean, 2 bits, duty 50 %\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(line.received().empty());
+}
+
+TEST_F(FrequencyOnAPort, PlansForThePortsDevice) {
+  const CliResult result = Run({"solve", "-p", "COM1", "--freq", "4800"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with(
+      "4800 Hz, duty 50 %, within 1 %, on COM1, a device that does not tell what rate it makes:\n"))
+      << result.out;
+  const auto rows = Rows(result.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"divisor", "12", "(9600", "baud)", "0x55", "4800.000", "4800.000",
+                                               "0.0", "clean,", "2", "bits", "50"}));
+}
+
+}  // namespace
+}  // namespace talmir::clitest

@@ -1,0 +1,137 @@
+#include "tests/solver/brute_force.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/line_rate.h"
+#include "platform/rate_model.h"
+
+namespace talmir::solvertest {
+namespace {
+
+// The ten cells of a frame: low start bit, data bits from bit 0, high stop bit.
+std::array<int, 10> Cells(std::uint8_t pattern) {
+  std::array<int, 10> cells{};
+  cells[9] = 1;
+  for (int k = 0; k < 8; ++k) cells[static_cast<std::size_t>(k + 1)] = (pattern >> k) & 1;
+  return cells;
+}
+
+struct Wave {
+  int pulses = 0;
+  bool clean = false;
+  double duty = 0;
+};
+
+// Frames back to back: the line goes round the ten cells. Clean when every
+// low run has one length and every high run another.
+Wave WaveOf(std::uint8_t pattern) {
+  const std::array<int, 10> cells = Cells(pattern);
+  Wave wave;
+  int low = 0;
+  std::vector<int> lowRuns, highRuns;
+  // From the start bit, which follows the high stop bit.
+  int run = 0;
+  for (std::size_t i = 0; i < 10; ++i) {
+    low += cells[i] == 0 ? 1 : 0;
+    ++run;
+    if (cells[i] != cells[(i + 1) % 10]) {
+      (cells[i] == 0 ? lowRuns : highRuns).push_back(run);
+      run = 0;
+      if (cells[i] == 1) ++wave.pulses;
+    }
+  }
+  wave.duty = low / 10.0;
+  const auto same = [](const std::vector<int>& runs) {
+    for (int r : runs) {
+      if (r != runs.front()) return false;
+    }
+    return true;
+  };
+  wave.clean = same(lowRuns) && same(highRuns);
+  return wave;
+}
+
+bool Before(const Tried& a, const Tried& b) {
+  if (a.clean != b.clean) return a.clean;
+  const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+  if (std::fabs(ea - eb) > 1e-6) return ea < eb;
+  if (a.dutyError != b.dutyError) return a.dutyError < b.dutyError;
+  if ((a.ownRate != 0) != (b.ownRate != 0)) return a.ownRate == 0;
+  if (a.nominalBaud != b.nominalBaud) return a.nominalBaud < b.nominalBaud;
+  return a.pattern < b.pattern;
+}
+
+const std::array<Wave, 256>& Waves() {
+  static const std::array<Wave, 256> waves = [] {
+    std::array<Wave, 256> all{};
+    for (unsigned p = 0; p < 256; ++p) all[p] = WaveOf(static_cast<std::uint8_t>(p));
+    return all;
+  }();
+  return waves;
+}
+
+class Searching {
+ public:
+  explicit Searching(const Search& search) : search_(search) {}
+
+  void TryPatterns(Tried base, double lineBaud) {
+    // Which (pulse count, kind) pairs of this rate fall within the tolerance.
+    std::array<bool, 12> counted{};
+    for (unsigned p = 0; p < 256; ++p) {
+      const Wave& wave = Waves()[p];
+      Tried t = base;
+      t.pattern = static_cast<std::uint8_t>(p);
+      t.clean = wave.clean;
+      t.frequency = lineBaud * wave.pulses / 10;
+      t.errorPpm = (t.frequency / search_.frequency - 1) * 1e6;
+      t.dutyError = std::fabs(wave.duty - search_.duty);
+      if (!outcome_.nearest || std::fabs(t.errorPpm) < std::fabs(outcome_.nearest->errorPpm) - 1e-6)
+        outcome_.nearest = t;
+      if (std::fabs(t.errorPpm) > search_.tolerance * 1e6 + 1e-6) continue;
+      if (!outcome_.best || Before(t, *outcome_.best)) outcome_.best = t;
+      if (t.clean && (!outcome_.bestClean || Before(t, *outcome_.bestClean))) outcome_.bestClean = t;
+      bool& seen = counted[static_cast<std::size_t>(wave.pulses * 2 + (wave.clean ? 1 : 0))];
+      if (!seen) ++outcome_.within;
+      seen = true;
+    }
+  }
+  const Outcome& outcome() const { return outcome_; }
+
+ private:
+  const Search& search_;
+  Outcome outcome_;
+};
+
+}  // namespace
+
+Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& search) {
+  Searching searching(search);
+  for (std::uint32_t d = 1; d <= 65535; ++d) {
+    const double nominal = 115200.0 / d;
+    const platform::LineRate rate = platform::lineRateOf(device, false, d);
+    double line = nominal;
+    if (rate.made.kind == platform::MadeRate::Kind::Refused) continue;
+    if (rate.made.kind == platform::MadeRate::Kind::Made && !rate.exact) {
+      if (std::fabs(rate.made.baud / nominal - 1) > 0.05) continue;
+      line = rate.made.baud;
+    }
+    Tried base;
+    base.divisor = d;
+    base.nominalBaud = nominal;
+    searching.TryPatterns(base, line);
+  }
+  for (std::uint64_t r = search.ownFirst; search.ownLast != 0 && r <= search.ownLast; ++r) {
+    const platform::MadeRate made = platform::rateMade(device, static_cast<std::uint32_t>(r));
+    if (made.kind != platform::MadeRate::Kind::Made || std::fabs(made.baud / static_cast<double>(r) - 1) > 0.05)
+      continue;
+    Tried base;
+    base.ownRate = static_cast<std::uint32_t>(r);
+    base.nominalBaud = static_cast<double>(r);
+    searching.TryPatterns(base, made.baud);
+  }
+  return searching.outcome();
+}
+
+}  // namespace talmir::solvertest
