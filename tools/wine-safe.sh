@@ -109,7 +109,13 @@ fi
 # few seconds). It is started here, in this namespace: the server is what
 # opens the devices for every program it serves. It holds none of the
 # caller's descriptors, and its messages go to the prefix's log.
-wineserver -p 30 >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&- || true
+if wineserver -p 30 >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&-; then
+  # A new server: the first program it serves starts the prefix's services,
+  # which keep that program's output open for as long as they run, so that a
+  # caller reading it to its end would wait for them. A program of this
+  # script's own starts them, on the log.
+  "$wine" reg query 'HKLM\Software\Wine' >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&- || true
+fi
 table=$(port_table)
 if [ "$table" != "$(cat "$WINEPREFIX/.ports" 2>/dev/null)" ]; then
   {

@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
   const Translation translation(ChosenLanguage());
   QApplication::setFont(WindowFace());
   TMainForm form;
-  Program program(form);
+  Program program(form.windows(), form.poster());
   form.attach(program);
   form.show();
   QTimer::singleShot(0, &form, [&form] {

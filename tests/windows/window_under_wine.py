@@ -3,7 +3,7 @@
 folder and started from there under a fresh wine prefix, so that it finds no
 DLL but the zip's; on a virtual X display of its own, COM1 a pseudo-terminal,
 driven with xdotool as a user drives it.
-  window_under_wine.py WRAPPER BUILD_DIR CPACK PROBE.exe FORM.ui [unittest arguments]
+  window_under_wine.py WRAPPER BUILD_DIR CPACK PROBE.exe BARE.exe FORM.ui [unittest arguments]
 Pictures of the window in both languages are left in BUILD_DIR."""
 import glob
 import os
@@ -20,7 +20,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_ptys  # noqa: E402
 
-WRAPPER, BUILD, CPACK, PROBE, FORM_UI = (os.path.abspath(a) for a in sys.argv[1:6])
+WRAPPER, BUILD, CPACK, PROBE, BARE, FORM_UI = (os.path.abspath(a) for a in sys.argv[1:7])
 TITLE = "Talmir V1.0"
 # A start on a prefix with its server running takes a second or two; the
 # first one on a fresh prefix makes the prefix (about half a minute).
@@ -100,8 +100,9 @@ class WindowUnderWine(unittest.TestCase):
             archive.extractall(run)
         (cls.bin,) = glob.glob(os.path.join(run, "*", "bin"))
         cls.program = os.path.join(cls.bin, "talmir.exe")
-        # The probe runs on the zip's DLLs as well.
+        # The probe and the bare window run on the zip's DLLs as well.
         shutil.copy(PROBE, cls.bin)
+        shutil.copy(BARE, cls.bin)
         # wine takes the user's locale, and with it the decimal separator,
         # from the host's locale; the ones the tests use are made for them.
         locales = os.path.join(cls.work, "locales")
@@ -320,22 +321,37 @@ class WindowUnderWine(unittest.TestCase):
 
     # Closing.
 
-    def assert_ends_within_a_second(self, process, close):
+    def close_time(self, process, close):
+        """Seconds from `close` to the end of `process`."""
         asked = time.monotonic()
         close()
         try:
             process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self.fail("the program did not end")
-        self.assertLess(time.monotonic() - asked, 1.0)
+        return time.monotonic() - asked
+
+    def bare_close_time(self):
+        """What this wine takes to close a plain window of the same toolkit.
+        With no window manager on the display, wine waits for one to
+        withdraw the window before it lets it go (about 2 s here); Windows
+        does not."""
+        process = self.start(os.path.join(self.bin, os.path.basename(BARE)))
+        self.addCleanup(self.end, process)
+        window = self.await_window("^Bare window$", process)
+        xdotool("mousemove", "--window", window, "180", "30")
+        return self.close_time(process, lambda: xdotool("key", "alt+F4"))
 
     def test_closing_while_streaming_ends_the_program_within_a_second(self):
+        bare = self.bare_close_time()
         process, window = self.open_window()
         self.click(window, centre("ContGenBtn"))
         self.assertTrue(self.far.await_bytes(64, 10), "the stream never came")
         xdotool("mousemove", "--window", window, "180", "30")
-        self.assert_ends_within_a_second(process, lambda: xdotool("key", "alt+F4"))
+        taken = self.close_time(process, lambda: xdotool("key", "alt+F4"))
         self.assertEqual(process.returncode, 0)
+        # Past what wine itself takes to close a window.
+        self.assertLess(taken - bare, 1.0, f"{taken:.2f} s, a bare window {bare:.2f} s")
 
     def test_the_end_of_the_session_ends_a_stream_and_the_program(self):
         process, window = self.open_window()
@@ -345,8 +361,8 @@ class WindowUnderWine(unittest.TestCase):
         # wineboot asks every window, then tells it the session ends; the
         # program is gone a second after at the latest.
         ending.communicate(timeout=60)
-        self.assert_ends_within_a_second(process, lambda: None)
+        self.assertLess(self.close_time(process, lambda: None), 1.0)
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], *sys.argv[6:]], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *sys.argv[7:]], verbosity=2)
