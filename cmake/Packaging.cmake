@@ -32,8 +32,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "eight data bits drawn in its window, at 115200 baud divided by a chosen"
   "divisor, and raises or drops DTR and RTS.")
 if(WIN32)
-  # The Windows zip (`cpack -G ZIP`): bin/talmir-cli.exe, with the README
-  # and the licence beside it.
+  # The Windows zip (`cpack -G ZIP`): bin/talmir-cli.exe and, with the
+  # window, bin/talmir.exe with what it needs to run from that folder; the
+  # README and the licence beside bin/.
+  if(TALMIR_BUILD_GUI)
+    include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)

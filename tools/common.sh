@@ -2,7 +2,7 @@
 
 # Installs what is needed, then builds the given targets of the default preset.
 build_default() {
-  tools/install-deps.sh
+  TALMIR_PRESETS=default tools/install-deps.sh
   cmake --preset default >/dev/null
   cmake --build --preset default --target "$@" >/dev/null
 }

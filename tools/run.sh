@@ -4,7 +4,7 @@
 # and the build goes on, so that the program is ready when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+TALMIR_PRESETS=default tools/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target talmir_display_check >/dev/null
 build/default/Main/talmir_display_check "$@" || true

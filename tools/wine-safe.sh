@@ -11,9 +11,24 @@
 # those TALMIR_WINE_COMS names, "com1=/dev/pts/5;com2=/dev/pts/7": the
 # prefix's other COM links are removed and wine's port table lists every
 # other COM number as no device. The program's exit status is the script's.
+#
+#   tools/wine-safe.sh --end --prefix DIR
+#
+# ends every wine process of the prefix DIR: its server, which a run leaves
+# waiting for the next one, and the services it started, which outlive the
+# server's own wait.
 set -euo pipefail
 
 fail() { echo "wine-safe: $*" >&2; exit 125; }
+
+if [ "${1-}" = "--end" ]; then
+  [ "${2-}" = "--prefix" ] && [ $# -eq 3 ] || fail "usage: $0 --end --prefix DIR"
+  [ -d "$3" ] || exit 0
+  WINEPREFIX=$(realpath "$3") wineserver -k 2>/dev/null || true
+  # -k returns once the server is told; -w returns once it has gone.
+  WINEPREFIX=$(realpath "$3") wineserver -w 2>/dev/null || true
+  exit 0
+fi
 
 [ "${1-}" = "--prefix" ] && [ $# -ge 3 ] || fail "usage: $0 --prefix DIR PROGRAM [ARGS...]"
 prefix=$2
@@ -94,7 +109,13 @@ fi
 # few seconds). It is started here, in this namespace: the server is what
 # opens the devices for every program it serves. It holds none of the
 # caller's descriptors, and its messages go to the prefix's log.
-wineserver -p 30 >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&- || true
+if wineserver -p 30 >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&-; then
+  # A new server: the first program it serves starts the prefix's services,
+  # which keep that program's output open for as long as they run, so that a
+  # caller reading it to its end would wait for them. A program of this
+  # script's own starts them, on the log.
+  "$wine" reg query 'HKLM\Software\Wine' >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null 9>&- || true
+fi
 table=$(port_table)
 if [ "$table" != "$(cat "$WINEPREFIX/.ports" 2>/dev/null)" ]; then
   {

@@ -1,0 +1,43 @@
+# Run at install time (cmake/WindowsRuntime.cmake): the DLLs that Windows
+# programs and plugins load, found in the folders given, with the DLLs those
+# load in turn. A name Windows matches whatever its case; a DLL not found in
+# any folder is Windows' own (kernel32, user32, ...), but one that is
+# plainly ours (Qt's, the compiler's) missing is an error, since it would
+# only show when the program starts on Windows.
+function(talmir_windows_dlls out objdump folders)
+  foreach(folder IN LISTS folders)
+    file(GLOB dlls LIST_DIRECTORIES false "${folder}/*.dll")
+    foreach(dll IN LISTS dlls)
+      get_filename_component(name "${dll}" NAME)
+      string(TOLOWER "${name}" name)
+      if(NOT DEFINED "where_${name}")
+        set("where_${name}" "${dll}")
+      endif()
+    endforeach()
+  endforeach()
+  set(queue ${ARGN})
+  set(seen)
+  set(found)
+  while(queue)
+    list(POP_FRONT queue file)
+    execute_process(COMMAND ${objdump} -p "${file}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+    foreach(import IN LISTS imports)
+      string(REPLACE "DLL Name: " "" name "${import}")
+      string(TOLOWER "${name}" name)
+      # Install scripts run without the project's policies: no IN_LIST.
+      list(FIND seen "${name}" at)
+      if(at GREATER -1)
+        continue()
+      endif()
+      list(APPEND seen "${name}")
+      if(DEFINED "where_${name}")
+        list(APPEND found "${where_${name}}")
+        list(APPEND queue "${where_${name}}")
+      elseif(name MATCHES "^(qt6|lib)")
+        message(FATAL_ERROR "${name}, which ${file} loads, is in none of ${folders}")
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
