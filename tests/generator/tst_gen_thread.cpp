@@ -93,7 +93,13 @@ TEST_F(ThreadTest, StreamFollowsPatternInWholeChunks) {
   // A purge between chunks would cut the bytes still queued: Stop's is the only one.
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("purge", 0) == 0; }),
             1);
-  EXPECT_EQ(calls[calls.size() - 2], "purge 5 COM3");
+  // Then the close. A write the worker had begun as Stop came may lie
+  // between the two, ended at once by its stop.
+  const auto stopPurge = std::find(calls.begin(), calls.end(), "purge 5 COM3");
+  ASSERT_NE(stopPurge, calls.end());
+  EXPECT_EQ(calls.back(), "close COM3");
+  EXPECT_TRUE(std::all_of(stopPurge + 1, calls.end() - 1,
+                          [](const std::string& c) { return c.rfind("write ", 0) == 0; }));
   EXPECT_EQ(ClosedCalls(), 0);
   EXPECT_EQ(portFailed, 0);
 }
