@@ -7,6 +7,7 @@
 
 #include "platform/device_buffer.h"
 #include "tests/support/case_name.h"
+#include "tests/support/device_identities.h"
 
 using namespace talmir::platform;
 
@@ -18,21 +19,8 @@ struct BufferCase {
   std::uint32_t bytes;
 };
 
-DeviceIdentity Ftdi(std::uint16_t release) {
-  DeviceIdentity id;
-  id.driver = "ftdi_sio";
-  id.vendor = 0x0403;
-  id.product = 0x6001;
-  id.release = release;
-  return id;
-}
-
-DeviceIdentity Uart() {
-  DeviceIdentity id;
-  id.driver = "serial8250";
-  id.uartClock = 1843200;
-  return id;
-}
+DeviceIdentity Ftdi(std::uint16_t release) { return talmir::testsupport::Ft232r(release); }
+using talmir::testsupport::Uart;
 
 DeviceIdentity Driver(const char* name) {
   DeviceIdentity id;

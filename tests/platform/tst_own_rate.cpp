@@ -11,6 +11,7 @@
 #include "tests/support/adapter_sysfs.h"
 #include "tests/support/case_name.h"
 #include "tests/support/ports_env.h"
+#include "tests/support/device_identities.h"
 #include "tests/support/pty_pair.h"
 
 using namespace talmir::platform;
@@ -22,21 +23,8 @@ using talmir::testsupport::mapItem;
 using talmir::testsupport::PortsEnv;
 using talmir::testsupport::PtyPair;
 
-DeviceIdentity Ft232r() {
-  DeviceIdentity id;
-  id.driver = "ftdi_sio";
-  id.vendor = 0x0403;
-  id.product = 0x6001;
-  id.release = 0x0600;
-  return id;
-}
-
-DeviceIdentity Uart() {
-  DeviceIdentity id;
-  id.driver = "serial8250";
-  id.uartClock = 1843200;
-  return id;
-}
+using talmir::testsupport::Ft232r;
+using talmir::testsupport::Uart;
 
 OwnRateAsk AskOf(const DeviceIdentity& id) {
   return [id](std::uint32_t rate) { return ownRateOf(id, rate); };

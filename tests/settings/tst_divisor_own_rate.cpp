@@ -10,20 +10,14 @@
 #include "generator/gen_state.h"
 #include "generator/messages.h"
 #include "tests/settings/editor_fixture.h"
+#include "tests/support/device_identities.h"
 
 namespace talmir::settings::test {
 namespace {
 
 std::string SetRate(std::uint32_t rate) { return "setSettings " + std::to_string(rate) + " 8N1 COM3"; }
 
-platform::DeviceIdentity Ft232r() {
-  platform::DeviceIdentity id;
-  id.driver = "ftdi_sio";
-  id.vendor = 0x0403;
-  id.product = 0x6001;
-  id.release = 0x0600;
-  return id;
-}
+using testsupport::Ft232r;
 
 // COM3 an FT232R, selected, with a stream running at divisor 1.
 class OwnRateEditor : public testing::Test {
