@@ -17,8 +17,9 @@ packages=(
   # Qt for Windows from Debian's qt6-base source (apt-get source with the
   # dpkg-dev above); talmir.exe's icon made and its resources read (icoutils).
   xz-utils icoutils
-  # The window under wine: the text of its boxes, copied as Windows copies it.
-  xclip
+  # The window under wine: the text of its boxes, copied as Windows copies
+  # it, and a window manager on its display.
+  xclip openbox
 )
 
 missing=()

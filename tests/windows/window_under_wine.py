@@ -3,7 +3,7 @@
 folder and started from there under a fresh wine prefix, so that it finds no
 DLL but the zip's; on a virtual X display of its own, COM1 a pseudo-terminal,
 driven with xdotool as a user drives it.
-  window_under_wine.py WRAPPER BUILD_DIR CPACK PROBE.exe BARE.exe FORM.ui [unittest arguments]
+  window_under_wine.py WRAPPER BUILD_DIR CPACK PROBE.exe FORM.ui [unittest arguments]
 Pictures of the window in both languages are left in BUILD_DIR."""
 import glob
 import os
@@ -20,7 +20,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_ptys  # noqa: E402
 
-WRAPPER, BUILD, CPACK, PROBE, BARE, FORM_UI = (os.path.abspath(a) for a in sys.argv[1:7])
+WRAPPER, BUILD, CPACK, PROBE, FORM_UI = (os.path.abspath(a) for a in sys.argv[1:6])
 TITLE = "Talmir V1.0"
 # A start on a prefix with its server running takes a second or two; the
 # first one on a fresh prefix makes the prefix (about half a minute).
@@ -65,9 +65,11 @@ def png_size(path):
 
 
 class Display:
-    """An Xvfb server of its own, on the first free display number."""
+    """An Xvfb server of its own, on the first free display number, with a
+    window manager as a desktop has one: wine holds a closing window until a
+    manager has withdrawn it, and gives up waiting only after 2 s."""
 
-    def __init__(self):
+    def __init__(self, work):
         read, write = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -75,10 +77,25 @@ class Display:
         os.close(write)
         with os.fdopen(read) as f:
             self.name = ":" + f.readline().strip()
+        # Its built-in settings, whatever the machine's are; it says when it
+        # manages the display.
+        settings = os.path.join(work, "openbox.xml")
+        with open(settings, "w") as f:
+            f.write('<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n')
+        self.manager = subprocess.Popen(
+            ["openbox", "--config-file", settings, "--sm-disable", "--startup", "echo managing"],
+            env=dict(os.environ, DISPLAY=self.name), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True)
+        said = self.manager.stdout.readline()
+        if said != "managing\n":
+            self.close()
+            raise RuntimeError(f"openbox did not start: {said!r}")
 
     def close(self):
-        self.server.terminate()
-        self.server.wait(10)
+        for process in (self.manager, self.server):
+            process.terminate()
+            process.wait(10)
+        self.manager.stdout.close()
 
 
 class WindowUnderWine(unittest.TestCase):
@@ -100,9 +117,8 @@ class WindowUnderWine(unittest.TestCase):
             archive.extractall(run)
         (cls.bin,) = glob.glob(os.path.join(run, "*", "bin"))
         cls.program = os.path.join(cls.bin, "talmir.exe")
-        # The probe and the bare window run on the zip's DLLs as well.
+        # The probe runs on the zip's DLLs as well.
         shutil.copy(PROBE, cls.bin)
-        shutil.copy(BARE, cls.bin)
         # wine takes the user's locale, and with it the decimal separator,
         # from the host's locale; the ones the tests use are made for them.
         locales = os.path.join(cls.work, "locales")
@@ -112,7 +128,7 @@ class WindowUnderWine(unittest.TestCase):
                            check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             assert os.path.isdir(os.path.join(locales, name + ".UTF-8")), f"localedef made no {name}"
         os.environ["LOCPATH"] = locales
-        cls.display = Display()
+        cls.display = Display(cls.work)
         os.environ["DISPLAY"] = cls.display.name
         # The preset's platform is for the Linux tests: talmir.exe takes Windows'.
         os.environ.pop("QT_QPA_PLATFORM", None)
@@ -331,27 +347,14 @@ class WindowUnderWine(unittest.TestCase):
             self.fail("the program did not end")
         return time.monotonic() - asked
 
-    def bare_close_time(self):
-        """What this wine takes to close a plain window of the same toolkit.
-        With no window manager on the display, wine waits for one to
-        withdraw the window before it lets it go (about 2 s here); Windows
-        does not."""
-        process = self.start(os.path.join(self.bin, os.path.basename(BARE)))
-        self.addCleanup(self.end, process)
-        window = self.await_window("^Bare window$", process)
-        xdotool("mousemove", "--window", window, "180", "30")
-        return self.close_time(process, lambda: xdotool("key", "alt+F4"))
-
     def test_closing_while_streaming_ends_the_program_within_a_second(self):
-        bare = self.bare_close_time()
         process, window = self.open_window()
         self.click(window, centre("ContGenBtn"))
         self.assertTrue(self.far.await_bytes(64, 10), "the stream never came")
         xdotool("mousemove", "--window", window, "180", "30")
         taken = self.close_time(process, lambda: xdotool("key", "alt+F4"))
         self.assertEqual(process.returncode, 0)
-        # Past what wine itself takes to close a window.
-        self.assertLess(taken - bare, 1.0, f"{taken:.2f} s, a bare window {bare:.2f} s")
+        self.assertLess(taken, 1.0)
 
     def test_the_end_of_the_session_ends_a_stream_and_the_program(self):
         process, window = self.open_window()
@@ -365,4 +368,4 @@ class WindowUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], *sys.argv[7:]], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *sys.argv[6:]], verbosity=2)
