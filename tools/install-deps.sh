@@ -14,6 +14,8 @@ packages=(
   qemu-system-x86 busybox-static cpio
   # The Windows build of talmir-cli, and wine to test it (tools/wine-safe.sh).
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 util-linux
+  # The faces a Windows machine has, for the window under wine.
+  fonts-wine
   # Qt for Windows from Debian's qt6-base source (apt-get source with the
   # dpkg-dev above); talmir.exe's icon made and its resources read (icoutils).
   xz-utils icoutils

@@ -107,6 +107,17 @@ class WindowUnderWine(unittest.TestCase):
         subprocess.run([WRAPPER, "--end", "--prefix", cls.prefix], check=True)
         shutil.rmtree(cls.work, ignore_errors=True)
         os.makedirs(cls.work)
+        # A Windows machine keeps its own faces, its dialog faces among them,
+        # in its Fonts folder. wine's (fonts-wine) stay in wine's data folder,
+        # which this wine names with "..", a name its own file system
+        # refuses: a fresh prefix would have only the host's faces. So they
+        # go where Windows has them, before the prefix is made.
+        wine_fonts = sorted(glob.glob("/usr/share/wine/fonts/*"))
+        assert "/usr/share/wine/fonts/tahoma.ttf" in wine_fonts, "no wine fonts (tools/install-deps.sh)"
+        fonts = os.path.join(cls.prefix, "drive_c", "windows", "Fonts")
+        os.makedirs(fonts)
+        for font in wine_fonts:
+            shutil.copy(font, fonts)
         package = os.path.join(cls.work, "package")
         subprocess.run([CPACK, "-G", "ZIP", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
                         "-B", package], check=True, stdout=subprocess.DEVNULL)
@@ -233,14 +244,35 @@ class WindowUnderWine(unittest.TestCase):
                 self.assertTrue(readout.startswith(f"57600{separator}000 "), readout)
 
     def test_face_is_the_windows_dialog_face(self):
-        (face,) = self.probe()["face"]
-        asked, size, given = face.split("|")
-        # wine here gives the toolkit only the host's faces: MS Sans Serif is
-        # not among them, so the window asks for its stand-in, and what that
-        # resolves to only Windows shows.
-        self.assertIn(asked, ("MS Sans Serif", "MS Shell Dlg 2"))
-        self.assertEqual(asked == "MS Sans Serif", given == "MS Sans Serif")
-        self.assertEqual(size, "11")
+        for language in ("ru", "en"):
+            with self.subTest(language=language):
+                (face,) = self.probe(TALMIR_LANG=language)["face"]
+                asked, size, given, given_size = face.split("|")
+                # The classic face where it comes at its size; where it comes
+                # as Windows has it, a bitmap face the toolkit takes a size up,
+                # the name Windows keeps for its dialog face, which its font
+                # substitutes resolve to Tahoma.
+                self.assertIn((asked, given), (("MS Sans Serif", "MS Sans Serif"), ("MS Shell Dlg 2", "Tahoma")))
+                self.assertEqual((size, given_size), ("11", "11"))
+
+    def test_divisor_and_readout_show_their_whole_texts(self):
+        for language in ("ru", "en"):
+            with self.subTest(language=language):
+                described = self.probe(TALMIR_LANG=language)
+                fits = {}
+                for line in described["fit"]:
+                    name, rest = line.split(" ", 1)
+                    text, *numbers = rest.split("|")
+                    fits[name] = (text, *(int(n) for n in numbers))
+                divisor, width, height, room_width, room_height = fits["BaudEdit"]
+                self.assertEqual(divisor.split(), list("00001"))
+                self.assertLessEqual(width, room_width, divisor)
+                self.assertLessEqual(height, room_height, divisor)
+                # Each of the five digits leaves its own mark.
+                self.assertEqual(described["ink"], ["BaudEdit 5"])
+                readout, width, _, room_width, _ = fits["BaudLabel"]
+                self.assertEqual(readout, described["readout"][0])
+                self.assertLessEqual(width, room_width, readout)
 
     def test_controls_stand_where_the_form_puts_them(self):
         described = self.probe()
