@@ -27,6 +27,7 @@
 #include "settings/divisor_editor.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/far_end.h"
+#include "tests/cli/port_on_pty.h"
 #include "tests/support/case_name.h"
 #include "tests/support/port_holder.h"
 #include "tests/support/readout_cases.h"
@@ -61,30 +62,18 @@ bool OneLineEndingInNewline(const std::string& text) {
   return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
 }
 
-// COM1 stands for a far end that the test reads. The program keeps its
-// lock files in a folder of the test's own.
-class OnePort : public ::testing::Test {
+class OnePort : public PortOnPty {
  protected:
-  std::map<std::string, std::string> Env() const { return {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}; }
-  CliProcess::Setup Setup(const Args& args, bool errOnTerminal = false) const {
-    return {args, Env(), errOnTerminal, locks.path().string(), {}, {}};
-  }
-  CliResult Run(const Args& args) const { return RunCli(Setup(args)); }
-  // The port has been let go: no lock file is left.
-  bool PortFree() const { return std::filesystem::is_empty(locks.path()); }
-  // Nothing more arrives: a short wait for a byte that must not come.
   // The reason for a port that `holder`, a child of this test, has open.
   static std::string HeldBy(const testsupport::PortHolder& holder) {
     return "Device or resource busy: open in process " + std::to_string(holder.pid()) +
            " (tst_cli). Another program has the port open.";
   }
+  // Nothing more arrives: a short wait for a byte that must not come.
   bool NothingFollows(std::size_t received) const {
     std::this_thread::sleep_for(milliseconds(200));
     return line.received().size() == received;
   }
-
-  testsupport::TempDir locks{"cli-lock"};
-  FarEnd line;
 };
 
 // ---- What reaches the line -------------------------------------------------

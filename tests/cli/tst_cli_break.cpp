@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,10 +14,9 @@
 #include "cli/options.h"
 #include "platform/port_api.h"
 #include "tests/cli/cli_process.h"
-#include "tests/cli/far_end.h"
+#include "tests/cli/port_on_pty.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_ports.h"
-#include "tests/support/temp_dir.h"
 
 namespace talmir::clitest {
 namespace {
@@ -28,17 +26,13 @@ using testsupport::PrintTo;
 using std::chrono::milliseconds;
 using Args = std::vector<std::string>;
 
-class BreakPort : public ::testing::Test {
+class BreakPort : public PortOnPty {
  protected:
   CliProcess::Setup Setup(const Args& options) const {
     Args args{"send", "--port", "COM1"};
     args.insert(args.end(), options.begin(), options.end());
-    return {args, {{"TALMIR_PORTS", "COM1=" + line.slavePath()}}, false, locks.path().string(), {}, {}};
+    return PortOnPty::Setup(args);
   }
-  bool PortFree() const { return std::filesystem::is_empty(locks.path()); }
-
-  testsupport::TempDir locks{"cli-break-lock"};
-  FarEnd line;
 };
 
 // Three breaks of 10 ms with 20 ms between: the run lasts them all, and

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,9 +12,8 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
-#include "tests/cli/far_end.h"
+#include "tests/cli/port_on_pty.h"
 #include "tests/support/case_name.h"
-#include "tests/support/temp_dir.h"
 
 namespace talmir::clitest {
 namespace {
@@ -122,16 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--duty"}),
     CaseName());
 
-// COM1 stands for a far end that the test reads.
-class FrequencyOnAPort : public ::testing::Test {
+class FrequencyOnAPort : public PortOnPty {
  protected:
   CliResult Run(const Args& args) const {
-    return RunCli({args, {{"TALMIR_PORTS", "COM1=" + line.slavePath()}, {"LC_ALL", "C"}}, false,
-                   locks.path().string(), {}, {}});
+    CliProcess::Setup setup = Setup(args);
+    setup.env.emplace("LC_ALL", "C");
+    return RunCli(setup);
   }
-
-  testsupport::TempDir locks{"cli-frequency-lock"};
-  FarEnd line;
 };
 
 TEST_F(FrequencyOnAPort, SendsTheBestSettingAndSaysWhichItChose) {
@@ -144,7 +139,7 @@ TEST_F(FrequencyOnAPort, SendsTheBestSettingAndSaysWhichItChose) {
             "+1739.1 ppm, clean, 5 bits, duty 20 %\n");
   ASSERT_TRUE(line.awaitBytes(3));
   EXPECT_EQ(line.receivedOnceQuiet(), Bytes(3, 0xEF));
-  EXPECT_TRUE(std::filesystem::is_empty(locks.path()));
+  EXPECT_TRUE(PortFree());
 }
 
 TEST_F(FrequencyOnAPort, RefusesWhatNoDivisorReachesAndOpensNothing) {

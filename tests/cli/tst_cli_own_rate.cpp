@@ -14,19 +14,19 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/far_end.h"
+#include "tests/cli/port_on_pty.h"
 #include "tests/support/adapter_sysfs.h"
-#include "tests/support/temp_dir.h"
 
 namespace talmir::clitest {
 namespace {
 
 using Args = std::vector<std::string>;
 
-class OwnRateOnAnAdapter : public ::testing::Test {
+class OwnRateOnAnAdapter : public PortOnPty {
  protected:
   CliProcess::Setup Setup(const Args& args) const {
-    CliProcess::Setup setup{args, {{"TALMIR_PORTS", "COM1=" + line.slavePath()}, {"LC_ALL", "C"}}, false,
-                            locks.path().string(), {}, {}};
+    CliProcess::Setup setup = PortOnPty::Setup(args);
+    setup.env.emplace("LC_ALL", "C");
     setup.sysfsTty = sysfs.tty().string();
     return setup;
   }
@@ -45,8 +45,6 @@ class OwnRateOnAnAdapter : public ::testing::Test {
     return rate;
   }
 
-  FarEnd line;
-  testsupport::TempDir locks{"cli-own-rate-lock"};
   testsupport::AdapterSysfs sysfs{std::filesystem::path(line.slavePath()).filename()};
 };
 
