@@ -16,6 +16,7 @@
 #include "Main/translation.h"
 #include "generator/gen_state.h"
 #include "tests/main/window_test_support.h"
+#include "tests/support/device_identities.h"
 
 using talmir::testsupport::FakePorts;
 
@@ -152,10 +153,7 @@ void FrequencyDialogTest::textsAreEnglishInTheEnglishWindow() {
 // 39.5 baud, which the running stream's port takes at once.
 void FrequencyDialogTest::anOwnRateRowTakesTheDivisorsPlaceUntilTheDivisorIsEdited() {
   FakePorts::Device ft232r;
-  ft232r.identity.driver = "ftdi_sio";
-  ft232r.identity.vendor = 0x0403;
-  ft232r.identity.product = 0x6001;
-  ft232r.identity.release = 0x0600;
+  ft232r.identity = talmir::testsupport::Ft232r();
   ShownForm shown(ft232r);
   QVERIFY(shown.exposed);
   const QPalette fieldPalette = shown.ui().BaudEdit->palette();

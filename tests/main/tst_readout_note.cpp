@@ -11,9 +11,11 @@
 #include "Main/divisor_edit.h"
 #include "Main/main_form.h"
 #include "tests/main/window_test_support.h"
+#include "tests/support/device_identities.h"
 
 using talmir::platform::DeviceIdentity;
 using talmir::testsupport::FakePorts;
+using talmir::testsupport::Uart;
 
 Q_DECLARE_METATYPE(DeviceIdentity)
 
@@ -27,12 +29,6 @@ DeviceIdentity Identity(const char* driver, std::uint16_t vendor = 0, std::uint1
   id.product = product;
   id.release = release;
   id.productName = productName;
-  return id;
-}
-
-DeviceIdentity Uart() {
-  DeviceIdentity id = Identity("serial8250");
-  id.uartClock = 1843200;
   return id;
 }
 

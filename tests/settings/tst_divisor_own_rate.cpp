@@ -104,8 +104,7 @@ TEST_F(OwnRateEditor, ARateThePortRefusesIsABadBaudRateAndStop) {
 TEST(OwnRateOnAUart, IsRefused) {
   EditorFixture f;
   testsupport::FakePorts::Device device;
-  device.identity.driver = "serial8250";
-  device.identity.uartClock = 1843200;
+  device.identity = testsupport::Uart();
   f.ports.addPort("COM3", device);
   f.field.setPortName("COM3");
   f.startStream();

@@ -9,6 +9,7 @@
 #include "settings/line_note.h"
 #include "tests/settings/editor_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/device_identities.h"
 
 namespace talmir::settings::test {
 namespace {
@@ -73,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EditorNote, FollowsThePortTheDivisorAndThePattern) {
   EditorFixture f;
   testsupport::FakePorts::Device uart;
-  uart.identity.driver = "serial8250";
-  uart.identity.uartClock = 1843200;
+  uart.identity = testsupport::Uart();
   f.ports.addPort("COM1", uart);
   f.field.setPortName("COM1");
   f.field.type(4, '7');  // 00007
