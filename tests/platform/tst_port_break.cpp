@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "tests/support/bounded_call.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_ports.h"
 
 using namespace talmir::platform;
+using talmir::testsupport::CaseName;
 using talmir::testsupport::FakePorts;
 
 namespace {
@@ -74,8 +76,7 @@ TEST_P(LongBreak, EndsAtOnceWithTheLineIdle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Enders, LongBreak,
-                         testing::Values(EndCase{"Stop", false}, EndCase{"Close", true}),
-                         [](const testing::TestParamInfo<EndCase>& row) { return row.param.name; });
+                         testing::Values(EndCase{"Stop", false}, EndCase{"Close", true}), CaseName());
 
 TEST_F(Break, RefusedByThePortIsNoBreakAndNoWait) {
   FakePorts::Device refusing;
