@@ -5,10 +5,16 @@
 
 namespace talmir::testsupport {
 
+namespace {
+
+// Through the layer in place: the open port is closed, PortDCB zero, idle,
+// pattern 0x55.
 void ResetProgramState() {
   serial::ResetPortState();
   generator::ResetGenState();
 }
+
+}  // namespace
 
 ProgramState::ProgramState(platform::PortApi* ports) {
   if (ports != nullptr) platform::installPorts(ports);

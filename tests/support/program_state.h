@@ -11,10 +11,6 @@
 
 namespace talmir::testsupport {
 
-// The program's shared state as at start, through the layer in place: no
-// port open (the open one is closed), PortDCB zero, idle, pattern 0x55.
-void ResetProgramState();
-
 class ProgramState {
  public:
   // `ports`: the layer to install, nullptr to keep the one installed.
