@@ -154,11 +154,9 @@ class WindowUnderWine(unittest.TestCase):
         self.addCleanup(self.far.close)
 
     def start(self, program, *args, lang="ru_RU.UTF-8", **env):
-        environment = dict(os.environ, LANG=lang, TALMIR_WINE_COMS=wine_ptys.coms([self.far]), **env)
-        environment.pop("TALMIR_PORTS", None)
-        environment.pop("LC_ALL", None)
-        return subprocess.Popen([WRAPPER, "--prefix", self.prefix, program, *args], env=environment,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=self.bin)
+        return wine_ptys.start(WRAPPER, self.prefix, [self.far], [program, *args],
+                               env={"LANG": lang, "LC_ALL": None, **env},
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=self.bin)
 
     def open_window(self, **env):
         """Starts talmir.exe and waits for its window: (process, window id)."""

@@ -86,9 +86,10 @@ def coms(ends):
     return ";".join(f"com{n}={end.slave_path}" for n, end in enumerate(ends, start=1))
 
 
-def start(wrapper, prefix, ends, argv, **popen):
-    """Starts `argv` under wine with `ends` as COM1.. and no other port."""
-    env = dict(os.environ, TALMIR_WINE_COMS=coms(ends))
-    # The port layer reads the system's ports (wine's) unless this says otherwise.
-    env.pop("TALMIR_PORTS", None)
-    return subprocess.Popen([wrapper, "--prefix", prefix, *argv], env=env, **popen)
+def start(wrapper, prefix, ends, argv, env=None, **popen):
+    """Starts `argv` under wine with `ends` as COM1.. and no other port;
+    `env` changes the environment, a variable set to None taken out."""
+    # The port layer reads the system's ports (wine's) unless TALMIR_PORTS says otherwise.
+    changed = {**os.environ, **(env or {}), "TALMIR_WINE_COMS": coms(ends), "TALMIR_PORTS": None}
+    environment = {name: value for name, value in changed.items() if value is not None}
+    return subprocess.Popen([wrapper, "--prefix", prefix, *argv], env=environment, **popen)
