@@ -69,16 +69,18 @@ class FarEnd:
             os.close(fd)
 
     def hang_up(self):
-        """Closes the master: the port's far end goes away."""
+        """Closes the master: the port's far end goes away. Once only, whoever
+        asks: a thread of the test's may hang up while the test ends."""
         with self._lock:
+            if not self._open:
+                return
             self._open = False
         self._reader.join()
         os.close(self.master)
         self.master = -1
 
     def close(self):
-        if self.master >= 0:
-            self.hang_up()
+        self.hang_up()
 
 
 def coms(ends):
