@@ -14,7 +14,6 @@
 // clock a few frames ahead of the line (StreamPacer).
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>

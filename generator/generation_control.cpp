@@ -88,8 +88,11 @@ void GenerationControl::SingleGenBtnClick() {
   PurgeOutput();
   platform::ports().transmitChar(serial::PortHandle.load(), Pattern.load());
   const SingleFrame frame = WaitSingleFrameLeft();
-  if (frame == SingleFrame::Left) frameSettled_ = Clock::now() + LineTime(1, serial::PortDCB) + kSettle;
-  if (frame != SingleFrame::Left) PurgeOutput();  // a byte that never left must not go out later
+  if (frame == SingleFrame::Left) {
+    frameSettled_ = Clock::now() + LineTime(1, serial::PortDCB) + kSettle;
+  } else {
+    PurgeOutput();  // a byte that never left must not go out later
+  }
   GenMode = gmIdle;
   window_.setToolPanelEnabled(true);
   if (frame == SingleFrame::Stuck) {

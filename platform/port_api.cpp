@@ -45,12 +45,8 @@ int PortApi::failure(Handle) { return 0; }
 bool PortApi::setBreak(Handle, bool) { return false; }
 
 bool PortApi::sendBreak(Handle h, Clock::duration length, std::stop_token stop) {
-  // The until is taken once the break is in force: the length is the time
-  // between the two calls, as the line shows it.
-  if (!setBreak(h, true)) return false;
-  const bool held = watch(h, Clock::now() + length, std::move(stop));
-  const bool cleared = setBreak(h, false);
-  return held && cleared;
+  return holdBreak(length, [&](bool on) { return setBreak(h, on); },
+                   [&](Clock::time_point until) { return watch(h, until, std::move(stop)); });
 }
 
 std::string PortApi::devicePath(const std::string&) const { return {}; }

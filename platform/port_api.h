@@ -184,6 +184,20 @@ class PortApi {
   // was removed still takes output, but the user's port is gone. This one
   // knows no device that goes away: true.
   virtual bool present(Handle h);
+
+ protected:
+  // sendBreak's course, from a layer's own set or clear (`put(on)`) and
+  // watch (`watchUntil(until)`, true when it ran to `until`): the until is
+  // taken once the break is in force, so the length is the time between the
+  // set and the clear as the line shows it, and the clear comes whatever
+  // ended the watch.
+  template <typename Put, typename WatchUntil>
+  static bool holdBreak(Clock::duration length, Put put, WatchUntil watchUntil) {
+    if (!put(true)) return false;
+    const bool held = watchUntil(Clock::now() + length);
+    const bool cleared = put(false);
+    return held && cleared;
+  }
 };
 
 // The system's own layer (linux/ or windows/ defines it), made on first use,

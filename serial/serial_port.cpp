@@ -14,6 +14,16 @@ platform::PortSettings PortDCB{};
 
 namespace {
 PortOpening opening;
+
+// The open port's settings as they are now, at `divisor` (0: none) and
+// `baudRate`: what SetDivisor and SetOwnRate write, and leave in PortDCB.
+int SetRate(std::uint32_t divisor, std::uint32_t baudRate) {
+  if (!ports().getSettings(PortHandle, PortDCB)) return 0;
+  PortDCB.divisor = divisor;
+  PortDCB.baudRate = baudRate;
+  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
+}
+
 }  // namespace
 
 const PortOpening& Opening() { return opening; }
@@ -48,20 +58,15 @@ int SetDivisor(std::int32_t divisor) {
   platform::expectWorkerHeld("SetDivisor");
   if (divisor < 1 || static_cast<std::uint32_t>(divisor) > platform::kDivisorMax) return 0;
   if (PortHandle == kNoHandle) return 0;
-  if (!ports().getSettings(PortHandle, PortDCB)) return 0;
-  PortDCB.divisor = static_cast<std::uint32_t>(divisor);
-  PortDCB.baudRate = platform::kDivisorBase / PortDCB.divisor;
-  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
+  const auto asked = static_cast<std::uint32_t>(divisor);
+  return SetRate(asked, platform::kDivisorBase / asked);
 }
 
 int SetOwnRate(std::uint32_t rate) {
   platform::expectWorkerHeld("SetOwnRate");
   if (PortHandle == kNoHandle) return 0;
   if (!platform::ownRateTaken(ports().ownRate(opening.name, rate), rate)) return 0;
-  if (!ports().getSettings(PortHandle, PortDCB)) return 0;
-  PortDCB.divisor = 0;
-  PortDCB.baudRate = rate;
-  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
+  return SetRate(0, rate);
 }
 
 void ClosePort() {

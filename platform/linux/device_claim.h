@@ -45,7 +45,6 @@ class DeviceClaim {
   DeviceClaim(const DeviceClaim&) = delete;
   DeviceClaim& operator=(const DeviceClaim&) = delete;
 
-  explicit operator bool() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   // The device's own path, links resolved.
   const std::string& device() const { return device_; }

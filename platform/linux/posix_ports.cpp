@@ -192,10 +192,8 @@ bool PosixPorts::watch(Handle h, Clock::time_point until, std::stop_token stop) 
 
 bool PosixPorts::sendBreak(Handle h, Clock::duration length, std::stop_token stop) {
   const Call call(table_, h, std::move(stop));
-  if (!call || !putBreak(call, true)) return false;
-  // The length runs from the moment the break is in force.
-  const bool held = watchUntil(call, Clock::now() + length);
-  return putBreak(call, false) && held;
+  return call && holdBreak(length, [&](bool on) { return putBreak(call, on); },
+                           [&](Clock::time_point until) { return watchUntil(call, until); });
 }
 
 bool PosixPorts::watchUntil(const Call& call, Clock::time_point until) {

@@ -284,10 +284,8 @@ bool Win32Ports::watch(Handle h, Clock::time_point until, std::stop_token stop) 
 
 bool Win32Ports::sendBreak(Handle h, Clock::duration length, std::stop_token stop) {
   const Call call(table_, h, std::move(stop));
-  if (!call || !putBreak(call.entry(), true)) return false;
-  // The length runs from the moment the break is in force.
-  const Poll held = watchUntil(call, Clock::now() + length);
-  return putBreak(call.entry(), false) && held == Poll::TimeUp;
+  return call && holdBreak(length, [&](bool on) { return putBreak(call.entry(), on); },
+                           [&](Clock::time_point until) { return watchUntil(call, until) == Poll::TimeUp; });
 }
 
 Win32Ports::Poll Win32Ports::watchUntil(const Call& call, Clock::time_point until) {
