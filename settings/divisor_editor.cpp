@@ -97,14 +97,14 @@ void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
 void DivisorEditor::EndOwnRate() {
   if (generator::OwnRate.load() == 0) return;
   generator::OwnRate = 0;
-  window_.setDivisorInForce(true, 0);
+  window_.setOwnRateInForce(0);
 }
 
 void DivisorEditor::UseOwnRate(std::uint32_t rate) {
   // Only a divisor other than the one shown now ends the rate.
   if (const std::optional<std::int32_t> divisor = Divisor()) shown_ = *divisor;
   generator::OwnRate = rate;
-  window_.setDivisorInForce(false, rate);
+  window_.setOwnRateInForce(rate);
   ShowOwnRate(rate);
   if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(0);
 }
