@@ -99,10 +99,10 @@ void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
   ui_.BaudLabel->setPalette(palette);
 }
 
-void FormWindows::setDivisorInForce(bool inForce, std::uint32_t ownRate) {
+void FormWindows::setOwnRateInForce(std::uint32_t ownRate) {
   // The field keeps its palette while in force; out of force only its text
   // is dimmed, so it still reads and takes an edit that ends the own rate.
-  if (inForce) {
+  if (ownRate == 0) {
     if (divisorPalette_) ui_.BaudEdit->setPalette(*divisorPalette_);
     divisorPalette_.reset();
     ui_.BaudEdit->setToolTip(QString());

@@ -61,7 +61,7 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
   void setLineNote(const talmir::settings::LineNote& note) override;
-  void setDivisorInForce(bool inForce, std::uint32_t ownRate) override;
+  void setOwnRateInForce(std::uint32_t ownRate) override;
   std::string decimalSeparator() const override;
   talmir::settings::ReadoutUnits readoutUnits() const override;
   void pressStopButton() override;

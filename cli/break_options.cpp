@@ -1,7 +1,9 @@
 #include "cli/break_options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
+#include <optional>
+
+#include "solver/target_text.h"
 
 namespace talmir::cli {
 namespace {
@@ -16,15 +18,6 @@ struct Unit {
 // "us" before "s", so that a time in microseconds is not read as seconds.
 constexpr Unit kUnits[] = {{"us", 1e3}, {"ms", 1e6}, {"s", 1e9}};
 
-// Digits with one '.' or ',' at most, a digit on each side of it.
-bool PlainDecimal(std::string_view text) {
-  const auto digits = [](std::string_view part) {
-    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  const std::size_t point = text.find_first_of(".,");
-  return digits(text.substr(0, point)) && (point == std::string_view::npos || digits(text.substr(point + 1)));
-}
-
 }  // namespace
 
 Read<nanoseconds> ReadBreakTime(std::string_view text) {
@@ -37,14 +30,9 @@ Read<nanoseconds> ReadBreakTime(std::string_view text) {
       break;
     }
   }
-  std::string digits(number);
-  if (const std::size_t comma = digits.find(','); comma != std::string::npos) digits[comma] = '.';
-  double value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                            std::chars_format::fixed);
-  const double length = value * scale;
-  const bool read = PlainDecimal(number) && error == std::errc() && end == digits.data() + digits.size();
-  if (!read || !(length >= 1) || length > static_cast<double>(nanoseconds(kLongestBreak).count()))
+  const std::optional<double> value = solver::ReadDecimal(number);
+  const double length = value.value_or(0) * scale;
+  if (!value || !(length >= 1) || length > static_cast<double>(nanoseconds(kLongestBreak).count()))
     return Read<nanoseconds>::Wrong(std::string(text) +
                                     " is no time above 0 and at most an hour (800us, 5, 2,5ms, 1.5s; bare: ms)");
   return Read<nanoseconds>::Ok(nanoseconds(static_cast<std::int64_t>(length + 0.5)));

@@ -126,10 +126,9 @@ CLI::Option* Bounded(CLI::Option* option, int low, int high) {
 struct FrameTexts {
   std::optional<int> divisor;
   std::string baud, pattern, bits;
-  bool ownRates = false;  // --baud takes a rate of the chip's own
 
-  void Add(CLI::App& command, bool withOwnRates) {
-    ownRates = withOwnRates;
+  // `ownRates`: --baud takes a rate of the chip's own too.
+  void Add(CLI::App& command, bool ownRates) {
     CLI::Option* divisorOption = Bounded(
         command.add_option("-d,--divisor", divisor, "The divisor, 1 to 65535: the rate is 115200 / divisor"), 1,
         static_cast<int>(platform::kDivisorMax))->type_name("N");

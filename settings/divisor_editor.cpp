@@ -54,10 +54,10 @@ void DivisorEditor::BaudEditChange() {
   // A pattern toggle, or a nested run that has already applied this divisor,
   // leaves the port alone: a purge would cut the stream for nothing.
   const bool changed = *divisor != shown_;
-  shown_ = *divisor;
   // A new divisor is the user's, and ends a rate of the chip's own; a
   // pattern toggle keeps it.
   if (changed) EndOwnRate();
+  shown_ = *divisor;
   if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
     ShowOwnRate(own);
     ++completed_;
@@ -97,27 +97,27 @@ void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
 void DivisorEditor::EndOwnRate() {
   if (generator::OwnRate.load() == 0) return;
   generator::OwnRate = 0;
-  window_.setDivisorInForce(true, 0);
+  // The port still has the own rate: whatever divisor the next run finds is
+  // new to it.
+  shown_ = 0;
+  window_.setOwnRateInForce(0);
 }
 
 void DivisorEditor::UseOwnRate(std::uint32_t rate) {
   // Only a divisor other than the one shown now ends the rate.
   if (const std::optional<std::int32_t> divisor = Divisor()) shown_ = *divisor;
   generator::OwnRate = rate;
-  window_.setDivisorInForce(false, rate);
+  window_.setOwnRateInForce(rate);
   ShowOwnRate(rate);
   if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(0);
 }
 
 void DivisorEditor::UseDivisor(std::int32_t divisor) {
-  const bool wasOwn = generator::OwnRate.load() != 0;
   EndOwnRate();
   const std::uint64_t before = completed_;
   window_.setDivisorText(StepText(divisor));
-  if (completed_ != before) return;
-  // The field showed that divisor already: the port still has the own rate.
-  if (wasOwn) shown_ = 0;
-  BaudEditChange();
+  // The field showed that text already.
+  if (completed_ == before) BaudEditChange();
 }
 
 void DivisorEditor::ApplyToPort(std::int32_t divisor) {
@@ -134,10 +134,7 @@ void DivisorEditor::ApplyToPort(std::int32_t divisor) {
 void DivisorEditor::Step(bool& allowChange, UpDownDirection direction, std::int32_t step) {
   // Any spinner click is an edit of the divisor, one at a bound too: it puts
   // the divisor back in force, and on the port.
-  if (generator::OwnRate.load() != 0) {
-    EndOwnRate();
-    shown_ = 0;
-  }
+  EndOwnRate();
   const std::uint64_t before = completed_;
   if (direction == UpDownDirection::Up || direction == UpDownDirection::Down) {
     // A field that holds no divisor is not stepped; the run below repairs it.

@@ -79,7 +79,8 @@ class DivisorEditor {
   void ApplyToPort(std::int32_t divisor);
   // The read-out and note of the own rate in force.
   void ShowOwnRate(std::uint32_t rate);
-  // Ends the own rate in force, if any: the field is in force again.
+  // Ends the own rate in force, if any: the field is in force again, and the
+  // next run puts its divisor on an open port whichever it is.
   void EndOwnRate();
   // One spinner request: Up adds `step`, Down subtracts it.
   void Step(bool& allowChange, UpDownDirection direction, std::int32_t step);
@@ -87,7 +88,8 @@ class DivisorEditor {
   DivisorWindow& window_;
   generator::GenerationControl& generation_;
   generator::WorkerControl& worker_;
-  // The divisor of the last complete run; 0 before the first.
+  // The divisor of the last complete run; 0 before the first and once an own
+  // rate has ended, when the port has no divisor's rate.
   std::int32_t shown_ = 0;
   // Runs of BaudEditChange that went to the end: a run whose write ran one
   // nested, and a step whose write did, leave the rest to it.

@@ -26,11 +26,12 @@ class DivisorWindow {
   // What the selected port's line carries beside the read-out: the label's
   // tooltip and its mark; the caption stays as it is.
   virtual void setLineNote(const LineNote& note) = 0;
-  // Whether the divisor field sets the rate. False while a rate of the
-  // chip's own is in force (DivisorEditor::UseOwnRate): the field then shows
-  // so, and says the rate that is, `ownRate` baud. The window starts with the
-  // field in force and looks as it does then whenever it is again.
-  virtual void setDivisorInForce(bool inForce, std::uint32_t ownRate) = 0;
+  // The rate of the chip's own in force (DivisorEditor::UseOwnRate), `ownRate`
+  // baud: the divisor field then shows that it does not set the rate, and
+  // says the rate that does. 0: the field sets the rate again. The window
+  // starts with the field in force and looks as it does then whenever it is
+  // again.
+  virtual void setOwnRateInForce(std::uint32_t ownRate) = 0;
   // Name of the chosen port ("COM3"), empty when nothing is selected.
   virtual std::string portName() const = 0;
   // The user's decimal separator ("," under ru_RU).

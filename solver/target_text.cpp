@@ -15,7 +15,8 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// Whether `text` ends with `unit`, which is then cut off.
+// Whether `text` ends with `unit`, which is then cut off with the spaces
+// before it.
 bool CutUnit(std::string_view& text, std::string_view unit) {
   if (!text.ends_with(unit)) return false;
   text.remove_suffix(unit.size());
@@ -23,10 +24,10 @@ bool CutUnit(std::string_view& text, std::string_view unit) {
   return true;
 }
 
-// Digits with at most one '.' or ',' among them and a digit on each side of
-// it, nothing else.
-std::optional<double> Decimal(std::string_view text) {
-  std::string plain(Trimmed(text));
+}  // namespace
+
+std::optional<double> ReadDecimal(std::string_view text) {
+  std::string plain(text);
   int separators = 0;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const char c = plain[i];
@@ -45,8 +46,6 @@ std::optional<double> Decimal(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
 std::optional<double> ReadFrequency(std::string_view text) {
   text = Trimmed(text);
   if (!CutUnit(text, "Hz")) CutUnit(text, "hz");
@@ -56,7 +55,7 @@ std::optional<double> ReadFrequency(std::string_view text) {
   } else if (CutUnit(text, "M")) {
     scale = 1e6;
   }
-  const std::optional<double> value = Decimal(text);
+  const std::optional<double> value = ReadDecimal(text);
   if (!value || !(*value * scale > 0) || *value * scale > kMaxFrequency) return std::nullopt;
   return *value * scale;
 }
@@ -64,7 +63,7 @@ std::optional<double> ReadFrequency(std::string_view text) {
 std::optional<double> ReadDuty(std::string_view text) {
   text = Trimmed(text);
   CutUnit(text, "%");
-  const std::optional<double> percent = Decimal(text);
+  const std::optional<double> percent = ReadDecimal(text);
   if (!percent || !(*percent > 0) || !(*percent < 100)) return std::nullopt;
   return *percent / 100;
 }
@@ -77,7 +76,7 @@ std::optional<double> ReadTolerance(std::string_view text) {
   } else {
     CutUnit(text, "%");
   }
-  const std::optional<double> value = Decimal(text);
+  const std::optional<double> value = ReadDecimal(text);
   if (!value || !(*value * scale > 0) || *value * scale > kMaxTolerance) return std::nullopt;
   return *value * scale;
 }

@@ -9,6 +9,10 @@
 
 namespace talmir::solver {
 
+// Digits with at most one '.' or ',' among them and a digit on each side of
+// it, nothing else, not even a space: "38.5", "38,5", "5".
+std::optional<double> ReadDecimal(std::string_view text);
+
 // The highest frequency asked for: above what any chip's line makes.
 inline constexpr double kMaxFrequency = 100e6;
 

@@ -58,9 +58,9 @@ class FakeDivisorField final : public DivisorWindow {
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
   void setLineNote(const LineNote& note) override { lineNote_ = note; }
-  void setDivisorInForce(bool inForce, std::uint32_t ownRate) override {
-    inForce_ = inForce;
-    journal_.note(inForce ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
+  void setOwnRateInForce(std::uint32_t ownRate) override {
+    inForce_ = ownRate == 0;
+    journal_.note(inForce_ ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
   }
   std::string portName() const override { return port_; }
   std::string decimalSeparator() const override { return separator_; }

@@ -90,6 +90,21 @@ TEST_F(OwnRateEditor, TheSameDivisorChosenAgainStillReachesThePort) {
   EXPECT_EQ(f.portRate(), 115'200u);
 }
 
+// The field shows the divisor in a text of the user's, not the spinners':
+// the choice's write changes the field but not the divisor, and its run
+// must still take the port off the own rate.
+TEST_F(OwnRateEditor, TheSameDivisorInAnotherTextStillReachesThePort) {
+  f.field.clear(0);
+  ASSERT_EQ(f.field.shown(), "_0001");
+  f.divisor.UseOwnRate(3'000'000);
+  f.journal.clear();
+  f.divisor.UseDivisor(1);
+  EXPECT_EQ(f.journal.only({"setSettings", "divisor", "write"}),
+            (std::vector<std::string>{"divisor in force", "write 00001", SetRate(115'200)}));
+  EXPECT_EQ(f.portRate(), 115'200u);
+  EXPECT_EQ(generator::OwnRate.load(), 0u);
+}
+
 TEST_F(OwnRateEditor, ARateThePortRefusesIsABadBaudRateAndStop) {
   f.divisor.UseOwnRate(3'500'000);  // past the FT232R's 3 Mbaud
   EXPECT_EQ(f.journal.only({"setSettings", "error", "stop"}),

@@ -12,7 +12,7 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   void setDivisorText(const std::string& text) override { window_.divisor = text; }
   void setReadout(const std::string&) override {}
   void setLineNote(const settings::LineNote&) override {}
-  void setDivisorInForce(bool, std::uint32_t) override {}
+  void setOwnRateInForce(std::uint32_t) override {}
   std::string portName() const override { return window_.portName(); }
   std::string decimalSeparator() const override { return "."; }
   void pressStopButton() override { window_.pressModeButton(generator::gmIdle); }
