@@ -88,6 +88,38 @@ TEST(Solve, RefusesWhatNothingReachesWithTheNearest) {
             "(115200 baud), pattern 0x55: 57600.000 Hz, -942400.0 ppm, clean, 2 bits, duty 50 %\n");
 }
 
+// The examples of a frequency go by ';': with ',' between them, "38,5k"
+// would read as two.
+TEST(Solve, RefusalOfAFrequencyGivesExamplesThatReadAsOne) {
+  const CliResult result = RunCli({"solve", "--freq", "0"}, kNoPorts);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "talmir-cli: --freq: 0 is no frequency above 0 and at most 100M (50; 38k; 38.5k or 38,5k; 1.5M)\n");
+}
+
+TEST(Solve, HelpNamesEveryChipWithoutBreakingAName) {
+  const CliResult result = RunCli({"solve", "--help"}, kNoPorts);
+  EXPECT_EQ(result.exitCode, 0);
+  const std::size_t from = result.out.find("--chip takes ");
+  ASSERT_NE(from, std::string::npos) << result.out;
+  std::istringstream lines(result.out.substr(from));
+  std::string joined;
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    EXPECT_LE(line.size(), 96u) << line;
+    EXPECT_TRUE(line.ends_with(",") || line.ends_with(".")) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_TRUE(joined.starts_with("--chip takes 16550, ")) << joined;
+  EXPECT_TRUE(joined.ends_with(".")) << joined;
+  for (const char* chip : {"16550", "ft8u100ax", "ft8u232am", "ft232b", "ft2232c", "ft232r", "ft2232h", "ft4232h",
+                           "ft232h", "ft-x", "cp2101", "cp2102", "cp2103", "cp2104", "cp2102n", "cp2108", "ch340",
+                           "pl2303h", "pl2303hx", "pl2303hxd", "pl2303ta", "pl2303tb", "pl2303g"}) {
+    const std::string name = std::string(" ") + chip;
+    EXPECT_TRUE(joined.find(name + ",") != std::string::npos || joined.find(name + ".") != std::string::npos)
+        << chip << " is not in: " << joined;
+  }
+}
+
 struct FrequencyUsageCase {
   const char* name;
   Args args;
