@@ -233,6 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {}, "subcommand"},
         UsageCase{"UnknownCommand", {"sned"}, "sned"},
         UsageCase{"UnknownOption", Send({"--single", "--loud"}), "--loud"},
+        // An argument no command takes is named before what is missing or wrong.
+        UsageCase{"UnknownOptionBeforeNoPort", {"send", "--bogus"},
+                  "--bogus is no option of talmir-cli send (talmir-cli send --help lists them)"},
+        UsageCase{"UnknownOptionBeforeNoCommand", {"-x"}, "-x is no option of talmir-cli (talmir-cli --help lists them)"},
+        UsageCase{"UnknownOptionBeforeAWrongValue", Send({"--series", "ten", "--loud"}),
+                  "--loud is no option of talmir-cli send"},
+        UsageCase{"OtherCommandsOption", {"solve", "--stream"}, "--stream is no option of talmir-cli solve"},
+        UsageCase{"UnknownArgumentBeforeNoMode", Send({"extra"}), "extra is no argument of talmir-cli send"},
         UsageCase{"NoPort", {"send", "--single"}, "--port"},
         UsageCase{"PortBeyondSixteen", {"send", "--port", "COM17", "--single"}, "--port"},
         UsageCase{"PortZero", {"send", "--port", "COM0", "--single"}, "--port"},
@@ -272,6 +280,36 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PatternSignedInsideHex", Send({"--single", "--pattern", "0x-0"}), "--pattern"},
         UsageCase{"PatternPlusInsideHex", Send({"--single", "--pattern", "0x+1"}), "--pattern"},
         UsageCase{"ReadoutDivisorLetters", {"readout", "--divisor", "one"}, "--divisor"}),
+    CaseName());
+
+struct ShortStreamCase {
+  const char* name;
+  Args options;  // after "send --port COM1"
+  const char* err;
+};
+
+class ShortStream : public ::testing::TestWithParam<ShortStreamCase> {};
+
+TEST_P(ShortStream, IsRefusedWithOneFramesTimeAtItsRate) {
+  const CliResult result = RunCli(Send(GetParam().options), {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, GetParam().err);
+  EXPECT_EQ(result.out, "");
+}
+
+// A frame is ten bits: 10 / 115200 s at divisor 1, 3840 / 115200 s at
+// divisor 384 (300 baud), 10 / 3000000 s at 3 Mbaud.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortStream,
+    ::testing::Values(
+        ShortStreamCase{"DivisorOne", {"--stream", "--seconds", "0.00008"},
+                        "talmir-cli: --seconds 0.00008 is shorter than one frame at divisor 1 (0.087 ms)\n"},
+        ShortStreamCase{"SlowDivisor", {"--divisor", "384", "--stream", "--seconds", "0.03"},
+                        "talmir-cli: --seconds 0.03 is shorter than one frame at divisor 384 (33.333 ms)\n"},
+        ShortStreamCase{"BaudOfADivisor", {"--baud", "300", "--stream", "--seconds", "0.0333"},
+                        "talmir-cli: --seconds 0.0333 is shorter than one frame at divisor 384 (33.333 ms)\n"},
+        ShortStreamCase{"OwnRate", {"--baud", "3000000", "--stream", "--seconds", "0.000003"},
+                        "talmir-cli: --seconds 0.000003 is shorter than one frame at 3000000 baud (0.003 ms)\n"}),
     CaseName());
 
 TEST(Baud, NamesTheNearestDivisors) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -182,6 +183,30 @@ TEST_F(FrequencyOnAPort, RefusesWhatNoDivisorReachesAndOpensNothing) {
             "(115200 baud), pattern 0x55: 57600.000 Hz, -424000.0 ppm, clean, 2 bits, duty 50 %\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(line.received().empty());
+}
+
+// A stream's time is held against one frame at the divisor chosen: 230 /
+// 115200 s = 1.997 ms at divisor 23, where divisor 1 would take 0.087 ms.
+TEST_F(FrequencyOnAPort, StreamShorterThanAFrameAtTheChosenRateIsRefused) {
+  const CliResult result = Run({"send", "-p", "COM1", "--freq", "1k", "--tolerance", "0.2", "--duty", "20",
+                                "--stream", "--seconds", "0.001", "-q"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "talmir-cli: 1000 Hz, duty 20 %, within 0.2 %: divisor 23 (5008.696 baud), pattern 0xEF: 1001.739 Hz, "
+            "+1739.1 ppm, clean, 5 bits, duty 20 %\n"
+            "talmir-cli: --seconds 0.001 is shorter than one frame at divisor 23 (1.997 ms)\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(line.received().empty());
+  EXPECT_TRUE(PortFree());
+}
+
+TEST_F(FrequencyOnAPort, StreamOfAFewFramesAtTheChosenRateRuns) {
+  const CliResult result = Run({"send", "-p", "COM1", "--freq", "1k", "--tolerance", "0.2", "--duty", "20",
+                                "--stream", "--seconds", "0.01", "-q"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(line.awaitBytes(1));
+  const Bytes received = line.receivedOnceQuiet();
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](std::uint8_t b) { return b == 0xEF; }));
 }
 
 TEST_F(FrequencyOnAPort, PlansForThePortsDevice) {
