@@ -479,6 +479,50 @@ TEST(List, NoPortIsAnEmptyList) {
   EXPECT_EQ(result.out, "");
 }
 
+// ---- Standard output that takes nothing ------------------------------------------
+
+struct LostOutputCase {
+  const char* name;
+  Args args;
+  std::string ports;  // TALMIR_PORTS
+  CliProcess::Output output;
+  int exitCode;
+  const char* err;
+};
+
+class LostOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutput, IsAFailureOnlyWhereSomethingWasWritten) {
+  const CliProcess::Setup setup{.args = GetParam().args,
+                                .env = {{"TALMIR_PORTS", GetParam().ports}, {"LC_ALL", "C"}},
+                                .output = GetParam().output};
+  const CliResult result = RunCli(setup);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode);
+  EXPECT_EQ(result.err, GetParam().err);
+}
+
+constexpr const char* kClosed = "talmir-cli: standard output could not be written: Bad file descriptor\n";
+constexpr const char* kFull = "talmir-cli: standard output could not be written: No space left on device\n";
+// A list of one line: the mapped device that does not exist.
+const std::string kOneMissing = "COM6=/dev/no-such-device";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostOutput,
+    ::testing::Values(
+        LostOutputCase{"ListClosed", {"list"}, kOneMissing, CliProcess::Output::Closed, 1, kClosed},
+        LostOutputCase{"ListFull", {"list"}, kOneMissing, CliProcess::Output::Full, 1, kFull},
+        LostOutputCase{"SolveFull", {"solve", "--freq", "38k", "--chip", "ft232r"}, "", CliProcess::Output::Full, 1,
+                       kFull},
+        LostOutputCase{"ReadoutClosed", {"readout"}, "", CliProcess::Output::Closed, 1, kClosed},
+        LostOutputCase{"HelpFull", {"send", "--help"}, "", CliProcess::Output::Full, 1, kFull},
+        LostOutputCase{"VersionClosed", {"--version"}, "", CliProcess::Output::Closed, 1, kClosed},
+        // Nothing to write, nothing lost.
+        LostOutputCase{"EmptyListClosed", {"list"}, "", CliProcess::Output::Closed, 0, ""},
+        // A mistake keeps its own status and says only what it is.
+        LostOutputCase{"MistakeClosed", {"send", "--bogus"}, "", CliProcess::Output::Closed, 2,
+                       "talmir-cli: --bogus is no option of talmir-cli send (talmir-cli send --help lists them)\n"}),
+    CaseName());
+
 // ---- The read-out -----------------------------------------------------------------
 
 // A pattern with `pulses` falling edges in its frame.
