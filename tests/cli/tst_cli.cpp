@@ -493,9 +493,10 @@ struct LostOutputCase {
 class LostOutput : public ::testing::TestWithParam<LostOutputCase> {};
 
 TEST_P(LostOutput, IsAFailureOnlyWhereSomethingWasWritten) {
-  const CliProcess::Setup setup{.args = GetParam().args,
-                                .env = {{"TALMIR_PORTS", GetParam().ports}, {"LC_ALL", "C"}},
-                                .output = GetParam().output};
+  CliProcess::Setup setup;
+  setup.args = GetParam().args;
+  setup.env = {{"TALMIR_PORTS", GetParam().ports}, {"LC_ALL", "C"}};
+  setup.output = GetParam().output;
   const CliResult result = RunCli(setup);
   EXPECT_EQ(result.exitCode, GetParam().exitCode);
   EXPECT_EQ(result.err, GetParam().err);
