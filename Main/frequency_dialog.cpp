@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,7 +37,7 @@ FrequencyDialog::FrequencyDialog(const talmir::solver::LineRates& line, QWidget*
   setWindowTitle(tr("Частота"));
   frequency_ = new QLineEdit(this);
   frequency_->setObjectName(QStringLiteral("FrequencyEdit"));
-  frequency_->setPlaceholderText(tr("50, 38k, 38,5k, 1,5M"));
+  frequency_->setPlaceholderText(tr("50; 38k; 38,5k; 1,5M"));
   duty_ = new QLineEdit(this);
   duty_->setObjectName(QStringLiteral("DutyEdit"));
   duty_->setPlaceholderText(tr("50"));
@@ -56,6 +57,9 @@ FrequencyDialog::FrequencyDialog(const talmir::solver::LineRates& line, QWidget*
   state_->setWordWrap(true);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // A standard button's text is Qt's own translation, which the program
+  // does not carry: "Cancel" would stay English in the Russian window.
+  buttons->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(rows_);

@@ -23,7 +23,8 @@ int RunReadout(const ReadoutCommand& command, std::ostream& out);
 // SIGTERM, SIGHUP, SIGPIPE or SIGQUIT, which are Stop. Closes the port as Stop does. `progress`: show
 // the progress line on `err`. A rate of the chip's own that the port's
 // device does not make is refused first, with the nearest it does make
-// (kExitUsage), and nothing is opened.
+// (kExitUsage), and nothing is opened; so is a stream whose time is shorter
+// than one frame at its rate.
 int RunSend(const SendCommand& command, std::ostream& err, bool progress);
 
 // RunSend for a command of breaks: each held for its length by the steady

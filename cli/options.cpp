@@ -2,18 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "cli/break_options.h"
 #include "cli/target_options.h"
 #include "solver/chip_catalogue.h"
 #include "cli/values.h"
 #include "generator/gen_state.h"
-#include "generator/stream_pacer.h"
 #include "platform/line_rate.h"
 
 namespace talmir::cli {
@@ -163,17 +161,28 @@ struct FrameTexts {
   }
 };
 
-// "0.087 ms", "86.806 ms": a frame's time on the line, in the read-out's unit.
-std::string FrameTimeText(std::chrono::nanoseconds time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(time.count()) / 1e6);
-  return text;
-}
-
 // One line, naming what is wrong.
 int Refuse(std::ostream& err, std::string_view what) {
   err << kProgram << ": " << what << '\n';
   return kExitUsage;
+}
+
+// "--bogus is no option of talmir-cli send (...)" for the first argument no
+// command took; empty when each found its place. CLI11 reports what is
+// missing before what is left over ("send --bogus": only that --port is
+// required), where the argument no command knows is the mistake to name.
+std::string UnknownArgument(const CLI::App& app) {
+  std::vector<const CLI::App*> commands{&app};
+  for (const CLI::App* command : app.get_subcommands()) commands.push_back(command);
+  for (const CLI::App* command : commands) {
+    const std::vector<std::string> left = command->remaining();
+    if (left.empty()) continue;
+    const std::string name =
+        command == &app ? std::string(kProgram) : std::string(kProgram) + " " + command->get_name();
+    return left.front() + (left.front().starts_with('-') ? " is no option of " : " is no argument of ") + name +
+           " (" + name + " --help lists them)";
+  }
+  return {};
 }
 
 }  // namespace
@@ -269,6 +278,8 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
       app.exit(e, out, err);
       return {std::nullopt, kExitSent};
     }
+    if (const std::string unknown = UnknownArgument(app); !unknown.empty())
+      return {std::nullopt, Refuse(err, unknown)};
     return {std::nullopt, Refuse(err, e.what())};
   }
 
@@ -289,19 +300,9 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   const SendRate sendRate = sendFrame.Rate(sending.divisor);
   if (sendRate.ownRate == 0) sending.divisor = sendRate.divisor;
   sending.ownRate = sendRate.ownRate;
-  if (!secondsText.empty()) {
-    sending.time = Value(ReadSeconds, secondsText);
-    // A stream ended before its first frame is through would send nothing.
-    platform::PortSettings rate;
-    rate.divisor = static_cast<std::uint32_t>(sending.divisor);
-    if (sending.ownRate != 0) rate = {.baudRate = sending.ownRate};
-    const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
-    const std::string at = sending.ownRate != 0 ? std::to_string(sending.ownRate) + " baud"
-                                                : "divisor " + std::to_string(sending.divisor);
-    if (*sending.time < frame)
-      return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at " + at + " (" +
-                                            FrameTimeText(frame) + ")")};
-  }
+  // Checked against one frame where the rate is known, by RunSend: with
+  // --freq only the solver's choice gives it.
+  if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);
   sending.pattern = sendFrame.Pattern(sending.pattern);
   if (sendFreq->count() == 1) sending.target = sendTarget.Target();
   if (hold->count() == 1) {

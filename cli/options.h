@@ -21,6 +21,9 @@ inline constexpr int kExitPortRefused = 1;  // the port would not open or take t
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortStopped = 3;  // the port stopped taking output
 inline constexpr int kExitSignalBase = 128;  // + the signal that ended the run
+// Standard output would not take what a command wrote: the system refused,
+// as for a port.
+inline constexpr int kExitOutputFailed = kExitPortRefused;
 
 struct ListCommand {};
 

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/main_loop.h"
 #include "cli/progress_line.h"
+#include "cli/stream_time_check.h"
 #include "cli/values.h"
 #include "generator/gen_state.h"
 #include "generator/generator.h"
@@ -67,6 +68,10 @@ void Start(generator::GenerationControl& generation, SendCommand::Mode mode) {
 }  // namespace
 
 int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
+  if (const std::string refusal = StreamTimeRefusal(command); !refusal.empty()) {
+    err << "talmir-cli: " << refusal << '\n';
+    return kExitUsage;
+  }
   if (command.ownRate != 0) {
     if (const std::string refusal = OwnRateRefusal(command); !refusal.empty()) {
       err << "talmir-cli: " << refusal << '\n';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "generator/int_text.h"
@@ -115,7 +116,8 @@ Read<std::chrono::nanoseconds> ReadSeconds(std::string_view text) {
                                             std::chars_format::fixed);
   if (!plain || error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > kDay)
     return Read<std::chrono::nanoseconds>::Wrong(std::string(text) + " is no time in seconds above 0 and at most a day");
-  return Read<std::chrono::nanoseconds>::Ok(std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
+  // Rounded, not cut: 0.3 s is 300000000 ns, not the 299999999 that 0.3 * 1e9 falls short of.
+  return Read<std::chrono::nanoseconds>::Ok(std::chrono::nanoseconds(std::llround(seconds * 1e9)));
 }
 
 }  // namespace talmir::cli

@@ -31,10 +31,6 @@
         <translation>Frequency</translation>
     </message>
     <message>
-        <source>50, 38k, 38,5k, 1,5M</source>
-        <translation>50, 38k, 38.5k, 1.5M</translation>
-    </message>
-    <message>
         <source>50</source>
         <translation>50</translation>
     </message>
@@ -89,6 +85,14 @@
     <message>
         <source>Своя скорость микросхемы заменяет делитель, пока его не изменят.</source>
         <translation>A rate of the chip&apos;s own takes the divisor&apos;s place until the divisor is changed.</translation>
+    </message>
+    <message>
+        <source>50; 38k; 38,5k; 1,5M</source>
+        <translation>50, 38k, 38.5k, 1.5M</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

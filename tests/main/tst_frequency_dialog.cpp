@@ -4,8 +4,10 @@
 // to the open port; Escape takes nothing.
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -19,6 +21,8 @@
 #include "tests/support/device_identities.h"
 
 using talmir::testsupport::FakePorts;
+
+Q_DECLARE_METATYPE(Language)
 
 namespace {
 
@@ -57,6 +61,8 @@ class FrequencyDialogTest : public QObject {
   void clickOnTheReadoutOpensItAndEscapeTakesNothing();
   void targetOutOfReachShowsTheNearest();
   void textsAreEnglishInTheEnglishWindow();
+  void cancelSpeaksTheWindowsLanguageAndTakesNothing_data();
+  void cancelSpeaksTheWindowsLanguageAndTakesNothing();
   void anOwnRateRowTakesTheDivisorsPlaceUntilTheDivisorIsEdited();
 };
 
@@ -147,6 +153,40 @@ void FrequencyDialogTest::textsAreEnglishInTheEnglishWindow() {
   QCOMPARE(title, QStringLiteral("Frequency"));
   QCOMPARE(headers, (QStringList{"Rate", "Pattern", "Frequency, Hz", "Error, ppm", "Duty, %", "Wave"}));
   QCOMPARE(first, (QStringList{"divisor 12", "clean, 2 bits"}));
+}
+
+void FrequencyDialogTest::cancelSpeaksTheWindowsLanguageAndTakesNothing_data() {
+  QTest::addColumn<Language>("language");
+  QTest::addColumn<QString>("cancel");
+  QTest::newRow("Russian") << Language::Russian << QStringLiteral("Отмена");
+  QTest::newRow("English") << Language::English << QStringLiteral("Cancel");
+}
+
+void FrequencyDialogTest::cancelSpeaksTheWindowsLanguageAndTakesNothing() {
+  QFETCH(Language, language);
+  QFETCH(QString, cancel);
+  FakePortsInstalled state;
+  const Translation translation(language);
+  ProgramWindow window;
+  window.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+  QString text;
+  int rows = 0;
+  bool closed = false;
+  const bool opened = WithDialog([&] { QTest::keyClick(&window.form, Qt::Key_F2); }, [&](FrequencyDialog& dialog) {
+    QPushButton* button = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+    text = button->text();
+    QTest::keyClicks(Field(dialog, "FrequencyEdit"), QStringLiteral("1k"));
+    rows = Rows(dialog)->topLevelItemCount();
+    QTest::mouseClick(button, Qt::LeftButton);
+    closed = !dialog.isVisible();
+  });
+  QVERIFY(opened);
+  QCOMPARE(text, cancel);
+  QVERIFY(rows > 0);
+  QVERIFY(closed);
+  QCOMPARE(talmir::generator::Pattern.load(), talmir::generator::kDefaultPattern);
+  QCOMPARE(window.form.controls().BaudEdit->positionsText(), std::string("00001"));
 }
 
 // F2, the frequency and Enter: 38 kHz on an FT232R is its own 3,000,000 /
