@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"HxDivisor7", &kPl2303hx, 16457, Kind::Made, 384e6 / (364 * 64)},
         RateCase{"HxSlowest46", &kPl2303hx, 46, Kind::Made, 384e6 / (509 * 16384.0)},
         RateCase{"Hx45BeyondExponent", &kPl2303hx, 45, Kind::Refused},
-        RateCase{"HxHighest", &kPl2303hx, 6'000'000, Kind::Made, 6e6},
+        RateCase{"HxHighestListedNominal", &kPl2303hx, 6'000'000, Kind::Made, 6e6, true},
         RateCase{"HxAboveHighestClamped", &kPl2303hx, 6'000'001, Kind::Refused},
         RateCase{"TaDivisor7", &kPl2303ta, 16457, Kind::Made, 384e6 / (1458 * 16)},
         RateCase{"TaSlowest6", &kPl2303ta, 6, Kind::Made, 384e6 / (1953 * 32768.0)},

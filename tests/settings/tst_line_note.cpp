@@ -71,12 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
 // What a chip's model adds to the line's rate: that it is only the rate the
 // chip is handed, the other kind's line, a stop bit held longer.
 TEST(NoteOfTheKinds, CarriesWhatTheModelSaysBesideTheRate) {
-  MadeRate handed{MadeRate::Kind::Made, 19200};
+  MadeRate handed{MadeRate::Kind::Made, 9600};
   handed.nominal = true;
-  const LineNote nominal = NoteOfLine("COM3", {handed, "dev", false}, 7, 1);
+  const LineNote nominal = NoteOfLine("COM3", {handed, "dev", false}, 12, 1);
   EXPECT_EQ(nominal.kind, Kind::Made);
   EXPECT_TRUE(nominal.nominal);
-  EXPECT_NEAR(nominal.frequency, 1920, 1e-9);
+  EXPECT_NEAR(nominal.frequency, 960, 1e-9);
 
   // A CH340 at divisor 5, pattern 0xF0: 22727.27 baud limited, 23076.92 not.
   MadeRate twoKinds{MadeRate::Kind::Made, 48e6 / (64 * 33)};
