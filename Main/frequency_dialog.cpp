@@ -26,7 +26,7 @@ QString RateText(const Candidate& c) {
 }
 
 QString WaveText(const Candidate& c) {
-  if (c.shape.clean()) return FrequencyDialog::tr("ровная, %1 бит").arg(c.shape.periodBits);
+  if (c.shape.clean()) return FrequencyDialog::tr("ровная, %1 бит").arg(c.shape.periodBitTimes());
   return FrequencyDialog::tr("неровная");
 }
 
@@ -90,7 +90,7 @@ void FrequencyDialog::ShowRows() {
     item->setText(1, QStringLiteral("0x") + QString::number(c.setting.pattern, 16).toUpper().rightJustified(2, u'0'));
     item->setText(2, Utf8(talmir::solver::LineFrequencyText(c, separator)));
     item->setText(3, Utf8(talmir::solver::PpmText(c.errorPpm, separator)));
-    item->setText(4, QString::number(c.shape.lowBits * 10));
+    item->setText(4, QString::number(c.shape.duty() * 100, 'g', 3));
     item->setText(5, WaveText(c));
     for (int column : {2, 3, 4}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     ownRates = ownRates || c.setting.needsOwnRate();

@@ -91,7 +91,14 @@ constexpr const char* kSolveFooter =
     "-p plans for the device behind a port, --chip for a chip not plugged in; with neither, the line\n"
     "carries 115200 / divisor exactly. A rate marked \"own\" is one the chip makes besides\n"
     "115200 / divisor, which send --baud sets. A frequency that nothing reaches within\n"
-    "--tolerance is refused (exit status 2) with the nearest setting.\n";
+    "--tolerance is refused (exit status 2) with the nearest setting.\n"
+    "The line's figures are exact on the 16550, the FTDI chips, the CP2102, CP2103, CP2104 and\n"
+    "CP2102N, and the PL2303 off its listed rates, from their published divisor rules. The CH340's\n"
+    "are the limited-prescaler kind's; where the other kind misses --tolerance the row says what it\n"
+    "makes, and above 500 kbaud the frame is longer: the chip holds the stop bit 2 us. Rows marked\n"
+    "\"nominal\" give the rate the chip is handed, whose making is not published: the CP2101,\n"
+    "the CP2108 and the PL2303's listed rates. The FT8U100AX, the legacy PL2303H off its list and\n"
+    "the PL2303G do not tell what they make.\n";
 
 // A CLI11 check from one of the readers in values.h.
 // Its description stays empty: the option's type name says what it takes.

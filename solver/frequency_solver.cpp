@@ -37,9 +37,11 @@ bool NearerDuty(const WaveShape& a, const WaveShape& b, double duty) {
   return a.pattern < b.pattern;
 }
 
-Shapes ShapesFor(double duty) {
+// With the stop bit `stopBits` bit-times long (the chip's least stop time).
+Shapes ShapesFor(double duty, double stopBits = 1) {
   Shapes shapes;
-  for (const WaveShape& shape : AllShapes()) {
+  for (const WaveShape& each : AllShapes()) {
+    const WaveShape shape = stopBits > 1 ? WithStopBits(each, stopBits) : each;
     const auto pulses = static_cast<std::size_t>(shape.pulses);
     std::optional<WaveShape>& best = shape.clean() ? shapes.clean[pulses] : shapes.uneven[pulses];
     if (!best || NearerDuty(shape, *best, duty)) best = shape;
@@ -50,13 +52,21 @@ Shapes ShapesFor(double duty) {
 // The rates the line makes, weighed with every kept pattern.
 class Weighing {
  public:
-  Weighing(const Target& target, Shapes shapes) : target_(target), shapes_(std::move(shapes)) {}
+  Weighing(const Target& target, const LineRates& line, Shapes shapes)
+      : target_(target), line_(line), shapes_(std::move(shapes)) {}
 
   // A rate the port takes: `lineBaud` on the line, `nominal` asked for.
   void Add(Setting setting, double nominal, double lineBaud, bool lineKnown, bool exact) {
+    // What the chip's model says beside the line's rate: whether the rate is
+    // only nominal, what the other kind of the chip makes, how long it holds
+    // the stop bit.
+    const platform::MadeRate made = exact ? platform::MadeRate{} : MadeAt(setting);
+    const double stopBits = platform::stopBitTimes(made, lineBaud);
+    const Shapes held = stopBits > 1 ? ShapesFor(target_.wantedDuty(), stopBits) : Shapes{};
+    const Shapes& shapes = stopBits > 1 ? held : shapes_;
     for (int pulses = 1; pulses <= 5; ++pulses) {
       const auto k = static_cast<std::size_t>(pulses);
-      for (const auto* shape : {&shapes_.clean[k], &shapes_.uneven[k]}) {
+      for (const auto* shape : {&shapes.clean[k], &shapes.uneven[k]}) {
         if (!*shape) continue;
         Candidate c;
         c.setting = setting;
@@ -65,10 +75,17 @@ class Weighing {
         c.readout = nominal / 10 * pulses;
         if (setting.divisor != 0) c.readout = kFramesAtDivisor1 * pulses / setting.divisor;
         c.lineBaud = lineBaud;
-        c.lineKnown = lineKnown;
-        c.frequency = exact ? c.readout : lineBaud / 10 * pulses;
-        c.errorPpm = (c.frequency - target_.frequency) / target_.frequency * 1e6;
+        c.nominal = made.nominal;
+        c.lineKnown = lineKnown && !made.nominal;
+        c.frequency = exact ? c.readout : lineBaud / c.shape.frameBits() * pulses;
+        c.errorPpm = ErrorPpm(c.frequency);
         c.dutyError = std::fabs(c.shape.duty() - target_.wantedDuty());
+        if (made.otherBaud != 0) {
+          c.otherLineBaud = made.otherBaud;
+          c.otherFrequency = made.otherBaud / (9 + platform::stopBitTimes(made, made.otherBaud)) * pulses;
+          c.otherErrorPpm = ErrorPpm(c.otherFrequency);
+          c.otherWithin = Within(c.otherErrorPpm);
+        }
         Keep(c);
       }
     }
@@ -83,17 +100,26 @@ class Weighing {
   }
 
  private:
+  // What the device makes at the setting, asked once more: the walkers
+  // hand on the line's rate alone.
+  platform::MadeRate MadeAt(const Setting& setting) const {
+    return setting.divisor != 0 ? line_.atDivisor(setting.divisor).made : line_.atOwnRate(setting.ownRate);
+  }
+  double ErrorPpm(double frequency) const { return (frequency - target_.frequency) / target_.frequency * 1e6; }
+  bool Within(double errorPpm) const { return std::fabs(errorPpm) <= target_.tolerance * 1e6 + kSamePpm; }
+
   void Keep(const Candidate& c) {
     if (!nearest_ || Nearer(c, *nearest_)) nearest_ = c;
-    if (std::fabs(c.errorPpm) <= target_.tolerance * 1e6 + kSamePpm) within_.push_back(c);
+    if (Within(c.errorPpm)) within_.push_back(c);
   }
   static bool Nearer(const Candidate& a, const Candidate& b) {
-    const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+    const double ea = std::fabs(a.worstErrorPpm()), eb = std::fabs(b.worstErrorPpm());
     if (std::fabs(ea - eb) > kSamePpm) return ea < eb;
     return RanksBefore(a, b);
   }
 
   const Target& target_;
+  const LineRates& line_;
   const Shapes shapes_;
   std::vector<Candidate> within_;
   std::optional<Candidate> nearest_;
@@ -216,9 +242,13 @@ double Setting::nominalBaud() const {
   return divisor != 0 ? static_cast<double>(kDivisorBase) / divisor : static_cast<double>(ownRate);
 }
 
+double Candidate::worstErrorPpm() const {
+  return otherLineBaud != 0 && std::fabs(otherErrorPpm) > std::fabs(errorPpm) ? otherErrorPpm : errorPpm;
+}
+
 bool RanksBefore(const Candidate& a, const Candidate& b) {
   if (a.shape.clean() != b.shape.clean()) return a.shape.clean();
-  const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+  const double ea = std::fabs(a.worstErrorPpm()), eb = std::fabs(b.worstErrorPpm());
   if (std::fabs(ea - eb) > kSamePpm) return ea < eb;
   if (a.dutyError != b.dutyError) return a.dutyError < b.dutyError;
   // The simplest: what the port takes today, then the slower line.
@@ -228,7 +258,7 @@ bool RanksBefore(const Candidate& a, const Candidate& b) {
 }
 
 Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
-  Weighing weighing(target, ShapesFor(target.wantedDuty()));
+  Weighing weighing(target, line, ShapesFor(target.wantedDuty()));
   if (paths.divisors) AddDivisors(weighing, line, target);
   if (paths.ownRates) AddOwnRates(weighing, line, target);
   if (paths.divisors && !weighing.AnyWithin()) AddEveryDivisor(weighing, line);

@@ -20,6 +20,13 @@ WaveShape ShapeOf(std::uint8_t pattern) {
   return shape;
 }
 
+WaveShape WithStopBits(WaveShape shape, double stopBits) {
+  shape.stopBits = stopBits;
+  // A period shorter than the frame takes in the stop bit once a frame.
+  if (stopBits > 1 && shape.periodBits != 10) shape.periodBits = 0;
+  return shape;
+}
+
 const std::array<WaveShape, 256>& AllShapes() {
   static const std::array<WaveShape, 256> shapes = [] {
     std::array<WaveShape, 256> all{};

@@ -110,6 +110,18 @@
         <translation>On the line: %1 baud, %2 Hz</translation>
     </message>
     <message>
+        <source>Микросхеме задано %1 бод (%2 Гц); как она их делает, не опубликовано: устройство не сообщает.</source>
+        <translation>The chip is handed %1 baud (%2 Hz); how it makes them is not published: the device does not tell.</translation>
+    </message>
+    <message>
+        <source>Если предделитель микросхемы не ограничен: %1 бод, %2 Гц</source>
+        <translation>If the chip&apos;s prescaler is not limited: %1 baud, %2 Hz</translation>
+    </message>
+    <message>
+        <source>Микросхема держит стоповый бит %1 битовых интервала: кадр длиннее десяти.</source>
+        <translation>The chip holds the stop bit %1 bit-times: a frame lasts longer than ten.</translation>
+    </message>
+    <message>
         <source>Точно как в показании: делитель задан прямо в UART.</source>
         <translation>Exactly as the read-out says: the divisor is set in the UART itself.</translation>
     </message>

@@ -24,28 +24,29 @@ struct Wave {
   double duty = 0;
 };
 
-// Frames back to back: the line goes round the ten cells. Clean when every
-// low run has one length and every high run another.
-Wave WaveOf(std::uint8_t pattern) {
+// Frames back to back: the line goes round the ten cells, the stop cell
+// `stop` bit-times long. Clean when every low run has one length and every
+// high run another.
+Wave WaveOf(std::uint8_t pattern, double stop) {
   const std::array<int, 10> cells = Cells(pattern);
   Wave wave;
   int low = 0;
-  std::vector<int> lowRuns, highRuns;
+  std::vector<double> lowRuns, highRuns;
   // From the start bit, which follows the high stop bit.
-  int run = 0;
+  double run = 0;
   for (std::size_t i = 0; i < 10; ++i) {
     low += cells[i] == 0 ? 1 : 0;
-    ++run;
+    run += i == 9 ? stop : 1;
     if (cells[i] != cells[(i + 1) % 10]) {
       (cells[i] == 0 ? lowRuns : highRuns).push_back(run);
       run = 0;
       if (cells[i] == 1) ++wave.pulses;
     }
   }
-  wave.duty = low / 10.0;
-  const auto same = [](const std::vector<int>& runs) {
-    for (int r : runs) {
-      if (r != runs.front()) return false;
+  wave.duty = low / (9 + stop);
+  const auto same = [](const std::vector<double>& runs) {
+    for (double r : runs) {
+      if (std::fabs(r - runs.front()) > 1e-9) return false;
     }
     return true;
   };
@@ -55,7 +56,7 @@ Wave WaveOf(std::uint8_t pattern) {
 
 bool Before(const Tried& a, const Tried& b) {
   if (a.clean != b.clean) return a.clean;
-  const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+  const double ea = std::fabs(a.rankPpm), eb = std::fabs(b.rankPpm);
   if (std::fabs(ea - eb) > 1e-6) return ea < eb;
   if (a.dutyError != b.dutyError) return a.dutyError < b.dutyError;
   if ((a.ownRate != 0) != (b.ownRate != 0)) return a.ownRate == 0;
@@ -63,31 +64,36 @@ bool Before(const Tried& a, const Tried& b) {
   return a.pattern < b.pattern;
 }
 
-const std::array<Wave, 256>& Waves() {
-  static const std::array<Wave, 256> waves = [] {
-    std::array<Wave, 256> all{};
-    for (unsigned p = 0; p < 256; ++p) all[p] = WaveOf(static_cast<std::uint8_t>(p));
-    return all;
-  }();
-  return waves;
+// The stop bit in bit-times at `baud`: one, or the chip's least stop time.
+double StopAt(const platform::MadeRate& made, double baud) {
+  const double held = made.minStopSeconds * baud;
+  return held > 1 ? held : 1;
 }
 
 class Searching {
  public:
   explicit Searching(const Search& search) : search_(search) {}
 
-  void TryPatterns(Tried base, double lineBaud) {
+  // `made` tells the chip's stop time and its other kind's rate, if any.
+  void TryPatterns(Tried base, double lineBaud, const platform::MadeRate& made) {
+    const double stop = StopAt(made, lineBaud);
+    const double otherStop = StopAt(made, made.otherBaud);
     // Which (pulse count, kind) pairs of this rate fall within the tolerance.
     std::array<bool, 12> counted{};
     for (unsigned p = 0; p < 256; ++p) {
-      const Wave& wave = Waves()[p];
+      const Wave wave = WaveOf(static_cast<std::uint8_t>(p), stop);
       Tried t = base;
       t.pattern = static_cast<std::uint8_t>(p);
       t.clean = wave.clean;
-      t.frequency = lineBaud * wave.pulses / 10;
+      t.frequency = lineBaud * wave.pulses / (9 + stop);
       t.errorPpm = (t.frequency / search_.frequency - 1) * 1e6;
+      t.rankPpm = t.errorPpm;
+      if (made.otherBaud != 0) {
+        const double other = (made.otherBaud * wave.pulses / (9 + otherStop) / search_.frequency - 1) * 1e6;
+        if (std::fabs(other) > std::fabs(t.rankPpm)) t.rankPpm = other;
+      }
       t.dutyError = std::fabs(wave.duty - search_.duty);
-      if (!outcome_.nearest || std::fabs(t.errorPpm) < std::fabs(outcome_.nearest->errorPpm) - 1e-6)
+      if (!outcome_.nearest || std::fabs(t.rankPpm) < std::fabs(outcome_.nearest->rankPpm) - 1e-6)
         outcome_.nearest = t;
       if (std::fabs(t.errorPpm) > search_.tolerance * 1e6 + 1e-6) continue;
       if (!outcome_.best || Before(t, *outcome_.best)) outcome_.best = t;
@@ -120,7 +126,7 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
     Tried base;
     base.divisor = d;
     base.nominalBaud = nominal;
-    searching.TryPatterns(base, line);
+    searching.TryPatterns(base, line, rate.exact ? platform::MadeRate{} : rate.made);
   }
   for (std::uint64_t r = search.ownFirst; search.ownLast != 0 && r <= search.ownLast; ++r) {
     const platform::MadeRate made = platform::rateMade(device, static_cast<std::uint32_t>(r));
@@ -129,7 +135,7 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
     Tried base;
     base.ownRate = static_cast<std::uint32_t>(r);
     base.nominalBaud = static_cast<double>(r);
-    searching.TryPatterns(base, made.baud);
+    searching.TryPatterns(base, made.baud, made);
   }
   return searching.outcome();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The solver's answer worked out the long way, for its tests: every divisor
 // (and every rate of the chip's own asked for, in a span) with every
-// pattern, the line traced cell by cell. Shares no code with the solver
+// pattern, the line traced cell by cell (the stop cell as long as the chip
+// holds it). Shares no code with the solver
 // beyond the rate models it weighs.
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct Tried {
   bool clean = false;
   double frequency = 0;  // the line's pulses a second
   double errorPpm = 0;
+  double rankPpm = 0;  // the error of the chip's kind further off (CH340/CH341: both kinds)
   double dutyError = 0;
   double nominalBaud = 0;
 };
