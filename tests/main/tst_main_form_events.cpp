@@ -64,8 +64,8 @@ class MainFormEvents : public QObject {
   void closingStopsAndReleasesTheWorker_data();
   void closingStopsAndReleasesTheWorker();
   void closingDuringSingleFrameWaitCloses();
-  void closeUnderABoxComesOnceItIsAnswered_data();
-  void closeUnderABoxComesOnceItIsAnswered();
+  void closeUnderABoxClosesTheWindow_data();
+  void closeUnderABoxClosesTheWindow();
 };
 
 void MainFormEvents::refusedSeriesLengthLeavesStopPressed() {
@@ -460,7 +460,7 @@ void MainFormEvents::closingDuringSingleFrameWaitCloses() {
   QVERIFY(std::find(sent, calls.end(), "purge 5 COM3") != calls.end());
 }
 
-void MainFormEvents::closeUnderABoxComesOnceItIsAnswered_data() {
+void MainFormEvents::closeUnderABoxClosesTheWindow_data() {
   QTest::addColumn<int>("signal");  // 0: the window's own close
   QTest::newRow("WindowClose") << 0;
   QTest::newRow("Terminated") << SIGTERM;
@@ -468,18 +468,20 @@ void MainFormEvents::closeUnderABoxComesOnceItIsAnswered_data() {
   QTest::newRow("Interrupted") << SIGINT;
 }
 
-// The request comes while the box about a port that would not open shows:
-// the box stays up with the window under it until the user answers it, then
-// the window closes as its close box closes it.
-void MainFormEvents::closeUnderABoxComesOnceItIsAnswered() {
+// The request comes while the box about a port that would not open shows.
+// The window's own close leaves the box up, with the window under it, until
+// the user answers it; the system's request sends the box away as if it had
+// been answered. Then the window closes as its close box closes it.
+void MainFormEvents::closeUnderABoxClosesTheWindow() {
   QFETCH(int, signal);
   ShownForm shown;
   QVERIFY(shown.exposed);
   const CloseSignals closeSignals;
-  connect(&closeSignals, &CloseSignals::closeRequested, shown.form, &QWidget::close);
+  connect(&closeSignals, &CloseSignals::closeRequested, shown.form, &TMainForm::closeForTheSystem);
   shown.ports.holdElsewhere("COM3", true);
   bool boxShown = false;
   bool stayedUnderTheBox = false;
+  bool boxSentAway = false;
   QTimer answer;
   answer.callOnTimeout([&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -488,18 +490,20 @@ void MainFormEvents::closeUnderABoxComesOnceItIsAnswered() {
     boxShown = true;
     if (signal == 0) {
       shown.form->close();
-    } else {
-      ::raise(signal);
+      // Long enough for the request to have been handled, under the box.
+      QTest::qWait(200);
+      stayedUnderTheBox = box->isVisible() && shown.form->isVisible() && !shown.window->program.frozen();
+      box->buttons().constFirst()->click();
+      return;
     }
-    // Long enough for the request to have been handled, under the box.
-    QTest::qWait(200);
-    stayedUnderTheBox = box->isVisible() && shown.form->isVisible() && !shown.window->program.frozen();
-    box->buttons().constFirst()->click();
+    ::raise(signal);
+    QTRY_VERIFY_WITH_TIMEOUT(boxSentAway = !box->isVisible(), 5000);
   });
   answer.start(5);
   QTest::mouseClick(shown.ui().ContGenBtn, Qt::LeftButton);
   QVERIFY(boxShown);
-  QVERIFY(stayedUnderTheBox);
+  QCOMPARE(stayedUnderTheBox, signal == 0);
+  QCOMPARE(boxSentAway, signal != 0);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.form->isVisible(), 5000);
   QVERIFY(shown.window->program.frozen());
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);
