@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -64,6 +65,7 @@ class MainFormEvents : public QObject {
   void closingStopsAndReleasesTheWorker_data();
   void closingStopsAndReleasesTheWorker();
   void closingDuringSingleFrameWaitCloses();
+  void clickDuringSingleFrameWaitComesAfterIt();
   void closeUnderABoxClosesTheWindow_data();
   void closeUnderABoxClosesTheWindow();
 };
@@ -458,6 +460,32 @@ void MainFormEvents::closingDuringSingleFrameWaitCloses() {
   const auto sent = std::find(calls.begin(), calls.end(), "transmitChar 0x55 COM3");
   QVERIFY(sent != calls.end());
   QVERIFY(std::find(sent, calls.end(), "purge 5 COM3") != calls.end());
+}
+
+// The window paints during a single frame's wait but takes no input: a
+// click made then is held, and reaches its control once the wait is over,
+// as a click would reach a handler that had not returned.
+void MainFormEvents::clickDuringSingleFrameWaitComesAfterIt() {
+  FakePorts::Device slow;
+  slow.txCharPolls = 100;  // the wait polls every millisecond: 100 ms at least
+  ShownForm shown(slow);
+  QVERIFY(shown.exposed);
+  QCheckBox* dtr = shown.ui().DTRCheckBox;
+  bool clickedInWait = false;
+  bool tickedInWait = true;
+  QTimer::singleShot(10, shown.form, [&] {
+    clickedInWait = !shown.ui().ToolPanel->isEnabled();
+    QTest::mouseClick(shown.form->windowHandle(), Qt::LeftButton, {}, dtr->mapTo(shown.form, dtr->rect().center()));
+    tickedInWait = dtr->isChecked();
+  });
+  QTest::mouseClick(shown.ui().SingleGenBtn, Qt::LeftButton);
+  QVERIFY(clickedInWait);
+  QVERIFY(!tickedInWait);
+  QVERIFY(shown.ui().ToolPanel->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(dtr->isChecked(), 5000);
+  // The click reached the handler too: the open port's line followed.
+  const std::vector<std::string> calls = shown.ports.calls();
+  QVERIFY(std::find(calls.begin(), calls.end(), "escape SetDtr COM3") != calls.end());
 }
 
 void MainFormEvents::closeUnderABoxClosesTheWindow_data() {
