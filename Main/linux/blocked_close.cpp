@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {

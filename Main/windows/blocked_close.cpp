@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 BlockedClose::BlockedClose(const QWidget& window, std::function<void()> closed)
     : window_(window), closed_(std::move(closed)) {
