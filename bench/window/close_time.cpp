@@ -14,10 +14,8 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QPoint>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,17 +45,6 @@ struct Case {
   int signal;
 };
 
-// Polls `condition` until it holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!condition()) {
-    if (waited.elapsed() > kDeadlineMs) return false;
-    QThread::msleep(5);
-  }
-  return true;
-}
-
 // One run: the milliseconds from the request to the end, or nothing when
 // the scene could not be set up or the program did not end.
 std::optional<double> Run(const Case& c) {
@@ -72,13 +59,19 @@ std::optional<double> Run(const Case& c) {
   std::optional<QString> box;
   switch (c.scene) {
     case Scene::Dialog:
-      if (!session.click(session.window(), kStreamButton.x(), kStreamButton.y())) return std::nullopt;
+      if (!session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                              [&] { return !session.lockFiles().isEmpty(); })) {
+        return std::nullopt;
+      }
       if (pty.readMaster(64).size() != 64) return std::nullopt;
       if (!session.click(session.window(), kReadout.x(), kReadout.y())) return std::nullopt;
       if (!session.findWindow(QStringLiteral("^Частота$"))) return std::nullopt;
       break;
     case Scene::ErrorBox:
-      if (!session.click(session.window(), kStreamButton.x(), kStreamButton.y())) return std::nullopt;
+      if (!session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                              [&] { return session.windowNow(QStringLiteral("^Ошибка$")).has_value(); })) {
+        return std::nullopt;
+      }
       box = session.findWindow(QStringLiteral("^Ошибка$"));
       if (!box) return std::nullopt;
       break;
@@ -88,9 +81,9 @@ std::optional<double> Run(const Case& c) {
                                           QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("5")})) {
         return std::nullopt;
       }
-      if (!session.click(session.window(), kSingleButton.x(), kSingleButton.y())) return std::nullopt;
       // 115200 / 65535: the rate is set, the byte handed over next.
-      if (!WaitFor([&] { return pty.masterBaud() == 1; })) {
+      if (!session.clickUntil(session.window(), kSingleButton.x(), kSingleButton.y(),
+                              [&] { return pty.masterBaud() == 1; })) {
         std::fprintf(stderr, "%s: the rate never came to 1 baud\n", c.name);
         return std::nullopt;
       }

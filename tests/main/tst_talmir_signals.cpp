@@ -77,7 +77,8 @@ void TalmirSignals::signalEndsTheStream(bool underTheDialog) {
   const TermiosState before = pty.termiosState();
   ProgramSession session({manager, PortsFor(pty)});
   QVERIFY2(session.ready(), qPrintable(session.error()));
-  QVERIFY(session.click(session.window(), kStreamButton.x(), kStreamButton.y()));
+  QVERIFY(session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                             [&] { return !session.lockFiles().isEmpty(); }));
 
   // The stream runs: frames of the first pattern on the line, the port's
   // lock in the program's lock folder.
@@ -108,8 +109,8 @@ void TalmirSignals::signalUnderTheErrorBoxEndsTheProgram() {
   const TermiosState before = pty.termiosState();
   ProgramSession session({manager, PortsFor(pty)});
   QVERIFY2(session.ready(), qPrintable(session.error()));
-  QVERIFY(session.click(session.window(), kStreamButton.x(), kStreamButton.y()));
-  QVERIFY2(session.findWindow(kErrorBox).has_value(), "the box did not show");
+  QVERIFY(session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                             [&] { return session.windowNow(kErrorBox).has_value(); }));
 
   QVERIFY(session.signal(signal));
   QVERIFY2(session.waitForEnd(kDeadlineMs), "the program did not end");
@@ -131,7 +132,8 @@ void TalmirSignals::managersCloseUnderTheErrorBoxClosesOnceAnswered() {
   const PtyPair pty;
   ProgramSession session({manager, PortsFor(pty)});
   QVERIFY2(session.ready(), qPrintable(session.error()));
-  QVERIFY(session.click(session.window(), kStreamButton.x(), kStreamButton.y()));
+  QVERIFY(session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                             [&] { return session.windowNow(kErrorBox).has_value(); }));
   const std::optional<QString> box = session.findWindow(kErrorBox);
   QVERIFY2(box.has_value(), "the box did not show");
 
@@ -163,9 +165,9 @@ void TalmirSignals::closeDuringAWaitingSingleFrameEndsTheProgram() {
   const TermiosState before = pty.termiosState();
   ProgramSession session({manager, PortsFor(pty)});
   QVERIFY2(session.ready(), qPrintable(session.error()));
-  QVERIFY(session.click(session.window(), kSingleButton.x(), kSingleButton.y()));
   // The rate set (divisor 1) is the last step before the byte is handed over.
-  QTRY_COMPARE_WITH_TIMEOUT(pty.masterBaud(), 115200U, kDeadlineMs);
+  QVERIFY(session.clickUntil(session.window(), kSingleButton.x(), kSingleButton.y(),
+                             [&] { return pty.masterBaud() == 115200U; }));
   QCOMPARE(session.lockFiles().size(), 1);
 
   QVERIFY(signal == 0 ? session.sendClose(session.window()) : session.signal(signal));

@@ -4,8 +4,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,6 +146,27 @@ bool ProgramSession::click(const QString& window, int x, int y) const {
 bool ProgramSession::key(const QString& window, const QStringList& keys) const {
   return XdoTool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key")} + keys)
       .has_value();
+}
+
+bool ProgramSession::clickUntil(const QString& window, int x, int y, const std::function<bool()>& taken) const {
+  constexpr int kTries = 10;
+  constexpr int kLookMs = 3000;
+  for (int i = 0; i < kTries; ++i) {
+    if (!click(window, x, y)) return false;
+    const QDeadlineTimer look(kLookMs);
+    while (!look.hasExpired()) {
+      if (taken()) return true;
+      QThread::msleep(20);
+    }
+  }
+  return taken();
+}
+
+std::optional<QString> ProgramSession::windowNow(const QString& pattern) const {
+  const std::optional<QByteArray> found =
+      XdoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+  if (!found || found->trimmed().isEmpty()) return std::nullopt;
+  return QString::fromLatin1(found->split('\n').constFirst());
 }
 
 bool ProgramSession::sendClose(const QString& window) const {

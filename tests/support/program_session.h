@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
+#include <functional>
 #include <optional>
 
 namespace talmir::testsupport {
@@ -41,6 +41,12 @@ class ProgramSession {
   std::optional<QString> findWindow(const QString& pattern) const;
   // A left click at (x, y) in `window`.
   bool click(const QString& window, int x, int y) const;
+  // Clicks at (x, y) in `window` until `taken` says the program took the
+  // click, looking for a while after each: a window the manager has only
+  // just framed and placed may not be where the click was aimed yet.
+  bool clickUntil(const QString& window, int x, int y, const std::function<bool()>& taken) const;
+  // The id of a visible window whose name matches `pattern`, if there is one now.
+  std::optional<QString> windowNow(const QString& pattern) const;
   // `window` gets the keyboard focus, then `keys` (xdotool's names) are typed.
   bool key(const QString& window, const QStringList& keys) const;
   // WM_DELETE_WINDOW to `window`, as a window manager closes a window.
