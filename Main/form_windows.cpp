@@ -72,12 +72,14 @@ void FormWindows::showError(std::string_view text, std::string_view caption, std
 
 bool FormWindows::keepAlive(std::chrono::milliseconds period) {
   if (closeRequested_) return false;
-  // Paints and a request to close are handled; clicks wait in the queue, as
-  // they would for a handler that did not return.
+  // Paints and a request to close are handled; clicks wait, as they would
+  // for a handler that did not return, and come once it has.
   waiting_ = true;
+  input_.begin();
   QEventLoop loop;
   QTimer::singleShot(period, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  loop.exec();
+  input_.end();
   waiting_ = false;
   return !closeRequested_;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Main/glyph_list.h"
+#include "Main/input_hold.h"
 #include "generator/generation_window.h"
 #include "settings/divisor_window.h"
 #include "settings/pattern_editor.h"
@@ -73,6 +74,8 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   Ui::MainForm& ui_;
   QWidget& form_;
   GlyphList glyphs_;
+  // The user's input while keepAlive waits.
+  InputHold input_;
   bool waiting_ = false;
   bool closeRequested_ = false;
   // The divisor field's palette while it is not in force; none while it is.

@@ -4,13 +4,15 @@
 # pseudo-terminal, the simulated 16550A and the simulated USB adapter (Stop
 # and clicks), what a shallow USB adapter buffer would trade on model time,
 # the machine's cost of a timed wake-up, what probing the ports costs, how
-# far a break's length lies from the one asked for, then
-# the window's start-up phases, time and memory.
+# far a break's length lies from the one asked for, how long the program
+# takes to end after a signal or the window manager's close with a box, the
+# frequency dialog or a single frame's wait in the way, then the window's
+# start-up phases, time and memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
 build_default bench_rates talmir_bench_generator talmir_bench_usb_depth talmir_bench_wake_floor talmir_bench_probe \
-  talmir_bench_break
+  talmir_bench_break talmir_bench_close_time
 build/default/bench/rates/bench_rates
 echo
 # The benchmark maps its own pseudo-terminal; an empty map keeps every real
@@ -24,5 +26,8 @@ echo
 TALMIR_PORTS= build/default/bench/ports/talmir_bench_probe
 echo
 TALMIR_PORTS= build/default/bench/ports/talmir_bench_break
+echo
+# Its own pseudo-terminals, its own display with openbox on it.
+build/default/bench/window/talmir_bench_close_time
 echo
 tools/measure-startup.sh "${1:-20}"
