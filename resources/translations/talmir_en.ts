@@ -90,6 +90,10 @@
         <source>Своя скорость микросхемы заменяет делитель, пока его не изменят.</source>
         <translation>A rate of the chip&apos;s own takes the divisor&apos;s place until the divisor is changed.</translation>
     </message>
+    <message>
+        <source>%1 (порт отказал)</source>
+        <translation>%1 (the port refused it)</translation>
+    </message>
 </context>
 <context>
     <name>LineNote</name>
