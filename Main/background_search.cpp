@@ -91,6 +91,5 @@ void BackgroundSearch::Run(std::stop_token stop) {
 void BackgroundSearch::Deliver(std::uint64_t ticket, const Rows& rows) {
   // Texts typed since: their own rows are on the way.
   if (ticket != asked_.load()) return;
-  delivered_ = ticket;
   found_(rows);
 }

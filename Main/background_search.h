@@ -9,6 +9,7 @@
 // The thread reaches the line (LineRates) and nothing of the window's.
 
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -35,8 +36,6 @@ class BackgroundSearch final : public QObject {
 
   // Searches for these texts in place of any asked before.
   void Search(std::string frequency, std::string duty);
-  // Whether the rows of the latest texts have been delivered.
-  bool settled() const { return delivered_ == asked_; }
 
  private:
   void Run(std::stop_token stop);
@@ -53,7 +52,6 @@ class BackgroundSearch final : public QObject {
   // Written on this object's thread; the thread reads it to see a search
   // it runs typed over.
   std::atomic<std::uint64_t> asked_{0};
-  std::uint64_t delivered_ = 0;
   // Last: it starts once the rest is in place, and is joined first.
   std::jthread thread_;
 };
