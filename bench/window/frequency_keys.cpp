@@ -99,6 +99,7 @@ bool Await(Done done, std::chrono::seconds limit) {
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TimedApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::vector<std::string> texts;
   for (int i = 1; i < argc; ++i) texts.emplace_back(argv[i]);
   if (texts.empty()) texts = {"1k", "38k", "1M", "100M"};
