@@ -3,7 +3,8 @@
 // pseudo-terminal that the port layer looks up as it would a device. For
 // each text: how long each key's handler held the thread, the longest any
 // event held it until the list showed the text's rows, and how long the
-// list took to get there.
+// list took to get there; last, how long the dialog takes to close while
+// a search runs.
 //
 //   QT_QPA_PLATFORM=offscreen talmir_bench_frequency_keys [text ...]
 //   (default: 1k 38k 1M 100M)
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,11 +109,11 @@ int main(int argc, char* argv[]) {
   talmir::testsupport::PtyPair pty;
   talmir::testsupport::PortsEnv env(talmir::testsupport::mapItem("COM3", pty.slavePath()));
   const talmir::solver::PortRates line("COM3");
-  FrequencyDialog dialog(line, nullptr);
-  dialog.show();
-  if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
-  auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("FrequencyEdit"));
-  auto* rows = dialog.findChild<QTreeWidget*>(QStringLiteral("CandidateList"));
+  auto dialog = std::make_unique<FrequencyDialog>(line, nullptr);
+  dialog->show();
+  if (!QTest::qWaitForWindowExposed(dialog.get())) return 1;
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("FrequencyEdit"));
+  auto* rows = dialog->findChild<QTreeWidget*>(QStringLiteral("CandidateList"));
 
   std::printf("port=COM3 on %s (the system's port layer)\n", pty.slavePath().c_str());
   std::printf("%-6s %6s %14s %11s %16s %13s\n", "text", "keys", "key_median_ms", "key_max_ms", "longest_event_ms",
@@ -145,5 +147,11 @@ int main(int argc, char* argv[]) {
   }
   std::printf("all    %6zu %14.3f %11.3f %16.3f\n", allKeys.size(), Median(allKeys),
               *std::max_element(allKeys.begin(), allKeys.end()), longestOverall);
+  // The dialog closed while the search for the last text has just begun.
+  field->clear();
+  QTest::keyClicks(field, QString::fromStdString(texts.back()));
+  const Clock::time_point closing = Clock::now();
+  dialog.reset();
+  std::printf("closed while searching for %s: %.3f ms\n", texts.back().c_str(), Ms(Clock::now() - closing));
   return 0;
 }
