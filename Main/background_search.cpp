@@ -67,7 +67,8 @@ void BackgroundSearch::Search(std::string frequency, std::string duty) {
 void BackgroundSearch::Run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!wake_.wait(lock, stop, [&] { return asked_.load() != taken_; })) return;
+    // A wait ended by the stop says whether texts came too: the stop wins.
+    if (!wake_.wait(lock, stop, [&] { return asked_.load() != taken_; }) || stop.stop_requested()) return;
     taken_ = asked_.load();
     const std::uint64_t ticket = taken_;
     const std::string frequency = frequency_;

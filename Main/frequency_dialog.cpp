@@ -34,7 +34,9 @@ QString WaveText(const Candidate& c) {
 }  // namespace
 
 FrequencyDialog::FrequencyDialog(const talmir::solver::LineRates& line, QWidget* parent, std::string port)
-    : QDialog(parent), port_(std::move(port)), search_(line, [this](const BackgroundSearch::Rows& found) { ShowRows(found); }) {
+    : QDialog(parent),
+      port_(std::move(port)),
+      search_(line, [this](const BackgroundSearch::Rows& found) { ShowRows(found); }) {
   setWindowTitle(tr("Частота"));
   frequency_ = new QLineEdit(this);
   frequency_->setObjectName(QStringLiteral("FrequencyEdit"));
