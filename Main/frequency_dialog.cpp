@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "serial/refused_rates.h"
 #include "solver/readout_frequency.h"
 #include "solver/target_text.h"
 
@@ -32,8 +34,10 @@ QString WaveText(const Candidate& c) {
 
 }  // namespace
 
-FrequencyDialog::FrequencyDialog(const talmir::solver::LineRates& line, QWidget* parent)
-    : QDialog(parent), search_(line) {
+FrequencyDialog::FrequencyDialog(const talmir::solver::LineRates& line, QWidget* parent, std::string port)
+    : QDialog(parent),
+      port_(std::move(port)),
+      search_(line, [this](const BackgroundSearch::Rows& found) { ShowRows(found); }) {
   setWindowTitle(tr("Частота"));
   frequency_ = new QLineEdit(this);
   frequency_->setObjectName(QStringLiteral("FrequencyEdit"));
@@ -71,22 +75,23 @@ FrequencyDialog::FrequencyDialog(const talmir::solver::LineRates& line, QWidget*
   connect(rows_, &QTreeWidget::itemActivated, this, &FrequencyDialog::accept);
   connect(buttons, &QDialogButtonBox::accepted, this, &FrequencyDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &FrequencyDialog::reject);
-  Search();
+  // Empty fields: the hint, before any search.
+  ShowRows({});
   resize(560, 320);
 }
 
-void FrequencyDialog::Search() {
-  search_.Search(frequency_->text().toStdString(), duty_->text().toStdString());
-  ShowRows();
-}
+void FrequencyDialog::Search() { search_.Search(frequency_->text().toStdString(), duty_->text().toStdString()); }
 
-void FrequencyDialog::ShowRows() {
+void FrequencyDialog::ShowRows(const BackgroundSearch::Rows& found) {
   const std::string separator = QString(QLocale().decimalPoint()).toStdString();
   rows_->clear();
+  shown_ = found.rows;
   bool ownRates = false;
-  for (const Candidate& c : search_.rows()) {
+  for (const Candidate& c : shown_) {
     auto* item = new QTreeWidgetItem(rows_);
-    item->setText(0, RateText(c));
+    item->setText(0, talmir::serial::RateRefused(port_, c.setting.divisor, c.setting.ownRate)
+                         ? tr("%1 (порт отказал)").arg(RateText(c))
+                         : RateText(c));
     item->setText(1, QStringLiteral("0x") + QString::number(c.setting.pattern, 16).toUpper().rightJustified(2, u'0'));
     item->setText(2, Utf8(talmir::solver::LineFrequencyText(c, separator)));
     item->setText(3, Utf8(talmir::solver::PpmText(c.errorPpm, separator)));
@@ -98,7 +103,7 @@ void FrequencyDialog::ShowRows() {
   if (rows_->topLevelItemCount() > 0) rows_->setCurrentItem(rows_->topLevelItem(0));
 
   QString state;
-  switch (search_.state()) {
+  switch (found.state) {
     case FrequencySearch::State::NoFrequency: state = tr("Введите частоту в герцах; k — тысячи, M — миллионы."); break;
     case FrequencySearch::State::NoDuty: state = tr("Заполнение — доля периода в процентах, больше 0 и меньше 100."); break;
     case FrequencySearch::State::OutOfReach: state = tr("Точнее 1 % эту частоту не дать; ближайшая настройка:"); break;
@@ -111,6 +116,8 @@ void FrequencyDialog::ShowRows() {
 void FrequencyDialog::accept() {
   const QModelIndex current = rows_->currentIndex();
   if (!current.isValid()) return;
-  choice_ = search_.Choice(static_cast<std::size_t>(current.row()));
-  if (choice_) QDialog::accept();
+  const auto row = static_cast<std::size_t>(current.row());
+  if (row >= shown_.size()) return;
+  choice_ = shown_[row].setting;
+  QDialog::accept();
 }

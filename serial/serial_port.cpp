@@ -3,6 +3,7 @@
 #include "platform/own_rate.h"
 #include "platform/worker_rule.h"
 #include "serial/port_probe.h"
+#include "serial/refused_rates.h"
 
 namespace talmir::serial {
 
@@ -21,7 +22,10 @@ int SetRate(std::uint32_t divisor, std::uint32_t baudRate) {
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.divisor = divisor;
   PortDCB.baudRate = baudRate;
-  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
+  if (ports().setSettings(PortHandle, PortDCB)) return 1;
+  // The frequency dialog marks the rows at this rate.
+  NoteRefusedRate(opening.name, divisor, divisor == 0 ? baudRate : 0);
+  return 0;
 }
 
 }  // namespace
@@ -81,6 +85,7 @@ void ResetPortState() {
   ClosePort();
   PortDCB = platform::PortSettings{};
   opening = {};
+  ForgetRefusedRates();
 }
 
 }  // namespace talmir::serial

@@ -85,7 +85,8 @@ int ClrRTS();
 // close ended the wait.
 int WaitTxEmpty(std::stop_token stop = {});
 
-// Back to the state at start: no port open, PortDCB zero, Opening() empty.
+// Back to the state at start: no port open, PortDCB zero, Opening() empty,
+// no rate refused.
 // For tests.
 void ResetPortState();
 

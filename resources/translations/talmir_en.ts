@@ -94,6 +94,10 @@
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>%1 (порт отказал)</source>
+        <translation>%1 (the port refused it)</translation>
+    </message>
 </context>
 <context>
     <name>LineNote</name>

@@ -12,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "platform/port_api.h"
+#include "serial/refused_rates.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/port_on_pty.h"
 #include "tests/support/case_name.h"
+#include "tests/support/fake_ports.h"
 
 namespace talmir::clitest {
 namespace {
@@ -219,6 +224,59 @@ TEST_F(FrequencyOnAPort, PlansForThePortsDevice) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (std::vector<std::string>{"divisor", "12", "(9600", "baud)", "0x55", "4800.000", "4800.000",
                                                "0.0", "clean,", "2", "bits", "50"}));
+}
+
+// ---- A port that refuses rates, through the recording fake -------------------
+
+// 1 kHz on a port that takes nothing above `refuseAbove` baud: the solver's
+// table is 115200 / 23 (0x8C), / 58 (0x55), / 46 (0x2B), / 23 (0x0F).
+class FrequencyOnAFake : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::installPorts(&fake); }
+  void TearDown() override {
+    platform::installPorts(nullptr);
+    serial::ForgetRefusedRates();
+  }
+  int Send(std::uint32_t refuseAbove) {
+    testsupport::FakePorts::Device device;
+    device.settings.baudRate = 300;
+    device.refuseBaudAbove = refuseAbove;
+    fake.addPort("COM1", device);
+    const char* argv[] = {"talmir-cli", "send", "-p", "COM1", "--freq", "1k", "--series", "4"};
+    std::ostringstream out, mistake;
+    const cli::Parsed parsed = cli::ParseCommandLine(8, argv, out, mistake);
+    EXPECT_TRUE(parsed.command) << mistake.str();
+    return cli::RunSendAtFrequency(std::get<cli::SendCommand>(*parsed.command), err, false);
+  }
+
+  testsupport::FakePorts fake;
+  std::ostringstream err;
+};
+
+const std::string kTried23 =
+    "talmir-cli: 1000 Hz, duty 50 %, within 1 %: divisor 23 (5008.696 baud), pattern 0x8C: 1001.739 Hz, "
+    "+1739.1 ppm, clean, 5 bits, duty 60 %\n";
+const std::string kTried58 =
+    "talmir-cli: COM1 refused it; the next: divisor 58 (1986.207 baud), pattern 0x55: 993.103 Hz, -6896.6 ppm, "
+    "clean, 2 bits, duty 50 %\n";
+const std::string kTried46 =
+    "talmir-cli: COM1 refused it; the next: divisor 46 (2504.348 baud), pattern 0x2B: 1001.739 Hz, +1739.1 ppm, "
+    "uneven, duty 50 %\n";
+const std::string kRefused = "talmir-cli: COM1: Bad baud rate\n";
+
+TEST_F(FrequencyOnAFake, ARefusedRateGivesWayToTheNextAndTheOneSentIsNamed) {
+  EXPECT_EQ(Send(4800), cli::kExitSent) << err.str();
+  EXPECT_EQ(err.str(), kTried23 + kRefused + kTried58);
+  EXPECT_EQ(fake.written("COM1"), Bytes(4, 0x55));
+  EXPECT_FALSE(fake.isOpen("COM1"));
+}
+
+// Each rate is tried once: the last row, at 115200 / 23 again, is not.
+TEST_F(FrequencyOnAFake, EveryRateRefusedEndsWithTheRefusalAndNothingSent) {
+  EXPECT_EQ(Send(1000), cli::kExitPortRefused);
+  EXPECT_EQ(err.str(), kTried23 + kRefused + kTried58 + kRefused + kTried46 + kRefused);
+  EXPECT_TRUE(fake.written("COM1").empty());
+  EXPECT_FALSE(fake.isOpen("COM1"));
 }
 
 }  // namespace
