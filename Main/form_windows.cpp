@@ -10,6 +10,7 @@
 #include "Main/translation.h"
 #include "Main/wrapped_tip.h"
 #include "generator/gen_state.h"
+#include "generator/int_text.h"
 #include "generator/messages.h"
 #include "ui_main_form.h"
 
@@ -38,6 +39,13 @@ std::string FormWindows::portName() const {
 }
 
 std::string FormWindows::divisorText() const { return ui_.BaudEdit->positionsText(); }
+
+talmir::platform::PortRate FormWindows::rateInForce() const {
+  if (ownRate_ != 0) return talmir::platform::PortRate::Own(ownRate_);
+  // The editor keeps the field a divisor; a text that is not one is a fault
+  // of the program, shown as any other.
+  return talmir::platform::PortRate::OfDivisor(talmir::generator::StrToIntOrThrow(divisorText()));
+}
 
 std::string FormWindows::seriesText() const { return ui_.SeriesEdit->text().toStdString(); }
 
@@ -100,6 +108,7 @@ void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
 }
 
 void FormWindows::setOwnRateInForce(std::uint32_t ownRate) {
+  ownRate_ = ownRate;
   // The field keeps its palette while in force; out of force only its text
   // is dimmed, so it still reads and takes an edit that ends the own rate.
   if (ownRate == 0) {

@@ -153,9 +153,9 @@ struct FrameTexts {
     if (!baud.empty()) return Value(ReadBaud, baud);
     return divisor.value_or(fallback);
   }
-  SendRate Rate(int fallback) const {
+  platform::PortRate Rate(platform::PortRate fallback) const {
     if (!baud.empty()) return Value(ReadSendBaud, baud);
-    return {divisor.value_or(fallback), 0};
+    return divisor ? platform::PortRate::OfDivisor(*divisor) : fallback;
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
@@ -286,18 +286,16 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   // --single is the default mode.
   if (series->count() == 1) sending.mode = SendCommand::Mode::Series;
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
-  const SendRate sendRate = sendFrame.Rate(sending.divisor);
-  if (sendRate.ownRate == 0) sending.divisor = sendRate.divisor;
-  sending.ownRate = sendRate.ownRate;
+  sending.rate = sendFrame.Rate(sending.rate);
   if (!secondsText.empty()) {
     sending.time = Value(ReadSeconds, secondsText);
     // A stream ended before its first frame is through would send nothing.
     platform::PortSettings rate;
-    rate.divisor = static_cast<std::uint32_t>(sending.divisor);
-    if (sending.ownRate != 0) rate = {.baudRate = sending.ownRate};
+    rate.divisor = static_cast<std::uint32_t>(sending.rate.divisor());
+    if (sending.rate.isOwn()) rate = {.baudRate = sending.rate.ownRate()};
     const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
-    const std::string at = sending.ownRate != 0 ? std::to_string(sending.ownRate) + " baud"
-                                                : "divisor " + std::to_string(sending.divisor);
+    const std::string at = sending.rate.isOwn() ? std::to_string(sending.rate.ownRate()) + " baud"
+                                                : "divisor " + std::to_string(sending.rate.divisor());
     if (*sending.time < frame)
       return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at " + at + " (" +
                                             FrameTimeText(frame) + ")")};

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/solution_text.h"
 #include "solver/line_rates.h"
+#include "solver/setting_rate.h"
 
 namespace talmir::cli {
 
@@ -18,8 +19,7 @@ int RunSendAtFrequency(const SendCommand& command, std::ostream& err, bool progr
   const solver::Candidate& chosen = solution.candidates.front();
   err << "talmir-cli: " << TargetText(*command.target) << ": " << CandidateText(chosen) << '\n';
   SendCommand send = command;
-  if (chosen.setting.needsOwnRate()) send.ownRate = chosen.setting.ownRate;
-  else send.divisor = static_cast<int>(chosen.setting.divisor);
+  send.rate = solver::RateOf(chosen.setting);
   send.pattern = chosen.setting.pattern;
   return RunSend(send, err, progress);
 }

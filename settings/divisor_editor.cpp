@@ -58,14 +58,14 @@ void DivisorEditor::BaudEditChange() {
   // pattern toggle keeps it.
   if (changed) EndOwnRate();
   shown_ = *divisor;
-  if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
+  if (const std::uint32_t own = window_.ownRateInForce(); own != 0) {
     ShowOwnRate(own);
     ++completed_;
     return;
   }
   window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
 
-  if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(*divisor);
+  if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(platform::PortRate::OfDivisor(*divisor));
   // After the port: a driver that has just refused its latch gets the
   // integer rate, and the note says so.
   ShowLineNote();
@@ -73,7 +73,7 @@ void DivisorEditor::BaudEditChange() {
 }
 
 void DivisorEditor::ShowLineNote() {
-  if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
+  if (const std::uint32_t own = window_.ownRateInForce(); own != 0) {
     ShowOwnRate(own);
     return;
   }
@@ -95,8 +95,7 @@ void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
 }
 
 void DivisorEditor::EndOwnRate() {
-  if (generator::OwnRate.load() == 0) return;
-  generator::OwnRate = 0;
+  if (window_.ownRateInForce() == 0) return;
   // The port still has the own rate: whatever divisor the next run finds is
   // new to it.
   shown_ = 0;
@@ -106,25 +105,33 @@ void DivisorEditor::EndOwnRate() {
 void DivisorEditor::UseOwnRate(std::uint32_t rate) {
   // Only a divisor other than the one shown now ends the rate.
   if (const std::optional<std::int32_t> divisor = Divisor()) shown_ = *divisor;
-  generator::OwnRate = rate;
   window_.setOwnRateInForce(rate);
   ShowOwnRate(rate);
-  if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(0);
+  if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(platform::PortRate::Own(rate));
 }
 
 void DivisorEditor::UseDivisor(std::int32_t divisor) {
   EndOwnRate();
+  // Whatever the field showed, the run below puts this divisor on the port.
+  shown_ = 0;
   const std::uint64_t before = completed_;
   window_.setDivisorText(StepText(divisor));
   // The field showed that text already.
   if (completed_ == before) BaudEditChange();
 }
 
-void DivisorEditor::ApplyToPort(std::int32_t divisor) {
+void DivisorEditor::UseRate(const platform::PortRate& rate) {
+  if (rate.isOwn()) {
+    UseOwnRate(rate.ownRate());
+  } else {
+    UseDivisor(rate.divisor());
+  }
+}
+
+void DivisorEditor::ApplyToPort(const platform::PortRate& rate) {
   const generator::WorkerHold held(worker_);
   platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
-  const std::uint32_t own = generator::OwnRate.load();
-  if ((own != 0 ? serial::SetOwnRate(own) : serial::SetDivisor(divisor)) == 1) return;
+  if (serial::SetRate(rate) == 1) return;
   // The box is modal and the worker stays held while it is up.
   window_.showError(generator::kBadBaudRate, generator::kErrorCaption, {});
   generation_.StopGenBtnClick();

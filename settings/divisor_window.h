@@ -32,6 +32,9 @@ class DivisorWindow {
   // starts with the field in force and looks as it does then whenever it is
   // again.
   virtual void setOwnRateInForce(std::uint32_t ownRate) = 0;
+  // What the window was last told by setOwnRateInForce: 0 while the field
+  // is in force.
+  virtual std::uint32_t ownRateInForce() const = 0;
   // Name of the chosen port ("COM3"), empty when nothing is selected.
   virtual std::string portName() const = 0;
   // The user's decimal separator ("," under ru_RU).

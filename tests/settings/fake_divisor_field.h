@@ -50,7 +50,7 @@ class FakeDivisorField final : public DivisorWindow {
   // The last note of the line shown beside the read-out.
   const LineNote& lineNote() const { return lineNote_; }
   // Whether the field was last said to be in force (it starts so).
-  bool divisorInForce() const { return inForce_; }
+  bool divisorInForce() const { return ownRate_ == 0; }
   // The deepest nesting of change handlers seen.
   int maxNesting() const { return maxNesting_; }
 
@@ -59,9 +59,10 @@ class FakeDivisorField final : public DivisorWindow {
   void setReadout(const std::string& caption) override;
   void setLineNote(const LineNote& note) override { lineNote_ = note; }
   void setOwnRateInForce(std::uint32_t ownRate) override {
-    inForce_ = ownRate == 0;
-    journal_.note(inForce_ ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
+    ownRate_ = ownRate;
+    journal_.note(ownRate == 0 ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
   }
+  std::uint32_t ownRateInForce() const override { return ownRate_; }
   std::string portName() const override { return port_; }
   std::string decimalSeparator() const override { return separator_; }
   ReadoutUnits readoutUnits() const override { return units_; }
@@ -84,7 +85,7 @@ class FakeDivisorField final : public DivisorWindow {
   LineNote lineNote_;
   ReadoutUnits units_;
   bool stuck_ = false;
-  bool inForce_ = true;
+  std::uint32_t ownRate_ = 0;
   int nesting_ = 0;
   int maxNesting_ = 0;
   int stopPresses_ = 0;

@@ -1,5 +1,7 @@
 #include "tests/support/user_path.h"
 
+#include "settings/setting_apply.h"
+
 namespace talmir::gentest {
 
 // The window as the two editors see it: the divisor field is the rig's, the
@@ -12,7 +14,8 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   void setDivisorText(const std::string& text) override { window_.divisor = text; }
   void setReadout(const std::string&) override {}
   void setLineNote(const settings::LineNote&) override {}
-  void setOwnRateInForce(std::uint32_t) override {}
+  void setOwnRateInForce(std::uint32_t ownRate) override { window_.ownRate = ownRate; }
+  std::uint32_t ownRateInForce() const override { return window_.ownRate; }
   std::string portName() const override { return window_.portName(); }
   std::string decimalSeparator() const override { return "."; }
   void pressStopButton() override { window_.pressModeButton(generator::gmIdle); }
@@ -40,6 +43,10 @@ UserPath::~UserPath() {
 void UserPath::SetDivisor(const std::string& divisor) {
   window.divisor = divisor;
   divisor_->BaudEditChange();
+}
+
+void UserPath::ApplySetting(std::uint8_t pattern, const platform::PortRate& rate) {
+  settings::ApplySetting(pattern, rate, *divisor_, *pattern_, *worker);
 }
 
 }  // namespace talmir::gentest

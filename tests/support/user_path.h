@@ -23,6 +23,8 @@ class UserPath : public GeneratorRig {
   void SetDivisor(const std::string& divisor);
   // A click on the cell of data bit 0.
   void ClickBit0() { pattern_->Bit0Click(); }
+  // A row of the frequency dialog chosen: `pattern` at `rate`.
+  void ApplySetting(std::uint8_t pattern, const platform::PortRate& rate);
 
  private:
   class Editors;
