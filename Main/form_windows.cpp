@@ -94,7 +94,7 @@ void FormWindows::setDivisorText(const std::string& text) { ui_.BaudEdit->setPos
 
 void FormWindows::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
 
-void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
+void FormWindows::setLineNote(const talmir::line::LineNote& note) {
   ui_.BaudLabel->setToolTip(WrappedTip(LineNoteText(note, QLocale()), form_.width() - kTipInset));
   // The caption stays the read-out's own; only its colour tells that the
   // line differs from it.
@@ -131,8 +131,8 @@ void FormWindows::setOwnRateInForce(std::uint32_t ownRate) {
 
 std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 
-talmir::settings::ReadoutUnits FormWindows::readoutUnits() const {
-  return talmir::settings::ReadoutUnitsIn(WindowLanguage());
+talmir::line::ReadoutUnits FormWindows::readoutUnits() const {
+  return talmir::line::ReadoutUnitsIn(WindowLanguage());
 }
 
 void FormWindows::pressStopButton() { pressModeButton(gmIdle); }

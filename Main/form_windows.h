@@ -62,11 +62,11 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   std::string divisorText() const override;
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
-  void setLineNote(const talmir::settings::LineNote& note) override;
+  void setLineNote(const talmir::line::LineNote& note) override;
   void setOwnRateInForce(std::uint32_t ownRate) override;
   std::uint32_t ownRateInForce() const override { return ownRate_; }
   std::string decimalSeparator() const override;
-  talmir::settings::ReadoutUnits readoutUnits() const override;
+  talmir::line::ReadoutUnits readoutUnits() const override;
   void pressStopButton() override;
 
   // The pattern editor. Cells 1..10: StartBit, Bit0..Bit7, StopBit.

@@ -7,6 +7,8 @@
 
 #include "generator/gen_state.h"
 #include "generator/messages.h"
+#include "line/pulse_count.h"
+#include "line/readout.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 #include "generator/int_text.h"
@@ -48,7 +50,7 @@ void DivisorEditor::BaudEditChange() {
   if (std::cmp_greater(*value, platform::kDivisorMax)) window_.setDivisorText(kHighestText);
   if (completed_ != before) return;
 
-  const int pulses = PulseCount(generator::Pattern.load());
+  const int pulses = line::PulseCount(generator::Pattern.load());
   const std::optional<std::int32_t> divisor = Divisor();
   if (!divisor) return;
   // A pattern toggle, or a nested run that has already applied this divisor,
@@ -63,7 +65,7 @@ void DivisorEditor::BaudEditChange() {
     ++completed_;
     return;
   }
-  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
+  window_.setReadout(line::ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
 
   if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(platform::PortRate::OfDivisor(*divisor));
   // After the port: a driver that has just refused its latch gets the
@@ -82,15 +84,15 @@ void DivisorEditor::ShowLineNote() {
   const std::string port = window_.portName();
   const platform::LineRate rate =
       port.empty() ? platform::LineRate{} : platform::ports().lineRate(port, static_cast<std::uint32_t>(*divisor));
-  window_.setLineNote(NoteOfLine(port, rate, *divisor, PulseCount(generator::Pattern.load())));
+  window_.setLineNote(line::NoteOfLine(port, rate, *divisor, line::PulseCount(generator::Pattern.load())));
 }
 
 void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
-  const int pulses = PulseCount(generator::Pattern.load());
-  window_.setReadout(ReadoutTextAtRate(rate, pulses, window_.decimalSeparator(), window_.readoutUnits()));
+  const int pulses = line::PulseCount(generator::Pattern.load());
+  window_.setReadout(line::ReadoutTextAtRate(rate, pulses, window_.decimalSeparator(), window_.readoutUnits()));
   const std::string port = window_.portName();
   const platform::MadeRate made = port.empty() ? platform::MadeRate{} : platform::ports().ownRate(port, rate);
-  window_.setLineNote(NoteOfOwnRate(port, port.empty() ? std::string() : platform::ports().lineRate(port, 1).device,
+  window_.setLineNote(line::NoteOfOwnRate(port, port.empty() ? std::string() : platform::ports().lineRate(port, 1).device,
                                     made, rate, pulses));
 }
 

@@ -12,24 +12,10 @@
 #include "generator/worker_control.h"
 #include "platform/port_rate.h"
 #include "settings/divisor_window.h"
-#include "settings/readout_units.h"
 
 namespace talmir::settings {
 
 enum class UpDownDirection : int { None = 0, Up = 1, Down = 2 };
-
-// Falling edges on the line in one frame of `pattern`: 1..5.
-int PulseCount(std::uint8_t pattern);
-
-// "57600,000 Гц / 0,087 мс": the exact frequency and period rounded at the
-// third decimal, halves up, with `separator` as the decimal separator and
-// `units` after each number. `divisor` 1..65535, `pulseCount` 1..5.
-std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
-                        const ReadoutUnits& units = {});
-// The same for a line of `rate` baud (1..), a rate of the chip's own: the
-// frequency rate / 10 x pulses Hz and the period 10 / rate s.
-std::string ReadoutTextAtRate(std::uint32_t rate, int pulseCount, std::string_view separator,
-                              const ReadoutUnits& units = {});
 
 class DivisorEditor {
  public:

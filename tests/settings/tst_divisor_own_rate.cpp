@@ -40,8 +40,8 @@ TEST_F(OwnRateEditor, TheRateReachesThePortAndTheReadOutFollowsIt) {
   EXPECT_EQ(f.portRate(), 3'000'000u);
   EXPECT_EQ(f.field.ownRateInForce(), 3'000'000u);
   EXPECT_FALSE(f.field.divisorInForce());
-  const LineNote& note = f.field.lineNote();
-  EXPECT_EQ(note.kind, LineNote::Kind::Made);
+  const line::LineNote& note = f.field.lineNote();
+  EXPECT_EQ(note.kind, line::LineNote::Kind::Made);
   EXPECT_EQ(note.ownRate, 3'000'000u);
   EXPECT_EQ(note.device, "FTDI FT232R");
   EXPECT_DOUBLE_EQ(note.baud, 3'000'000);
@@ -112,7 +112,7 @@ TEST_F(OwnRateEditor, ARateThePortRefusesIsABadBaudRateAndStop) {
                                           std::string(generator::kErrorCaption),
                                       "stop pressed"}));
   EXPECT_EQ(generator::GenMode.load(), generator::gmIdle);
-  EXPECT_EQ(f.field.lineNote().kind, LineNote::Kind::Refused);
+  EXPECT_EQ(f.field.lineNote().kind, line::LineNote::Kind::Refused);
 }
 
 // A UART set by its latch makes no rate of its own: it stays at 115200 / divisor.
@@ -126,7 +126,7 @@ TEST(OwnRateOnAUart, IsRefused) {
   f.divisor.UseOwnRate(75'949);
   EXPECT_EQ(f.journal.count("setSettings"), 0);
   EXPECT_EQ(f.journal.count("error"), 1);
-  EXPECT_EQ(f.field.lineNote().kind, LineNote::Kind::Refused);
+  EXPECT_EQ(f.field.lineNote().kind, line::LineNote::Kind::Refused);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   std::string divisorText() const override { return window_.divisor; }
   void setDivisorText(const std::string& text) override { window_.divisor = text; }
   void setReadout(const std::string&) override {}
-  void setLineNote(const settings::LineNote&) override {}
+  void setLineNote(const line::LineNote&) override {}
   void setOwnRateInForce(std::uint32_t ownRate) override { window_.ownRate = ownRate; }
   std::uint32_t ownRateInForce() const override { return window_.ownRate; }
   std::string portName() const override { return window_.portName(); }

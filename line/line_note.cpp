@@ -1,10 +1,10 @@
-#include "settings/line_note.h"
+#include "line/line_note.h"
 
 #include <cmath>
 
 #include "platform/own_rate.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 
 LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int divisor, int pulseCount) {
   LineNote note;
@@ -52,4 +52,4 @@ LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const
   return note;
 }
 
-}  // namespace talmir::settings
+}  // namespace talmir::line
