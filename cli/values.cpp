@@ -72,7 +72,8 @@ Read<int> ReadBaud(std::string_view text) {
 
 Read<platform::PortRate> ReadSendBaud(std::string_view text) {
   using platform::PortRate;
-  if (const Read<int> divisor = ReadBaud(text); divisor.value) return Read<PortRate>::Ok(PortRate::OfDivisor(*divisor.value));
+  if (const Read<int> divisor = ReadBaud(text); divisor.value)
+    return Read<PortRate>::Ok(PortRate::OfDivisor(*divisor.value));
   const Read<int> rate = ReadNumber(text, 1, static_cast<int>(platform::kHighestOwnRate));
   if (!rate.value) return Read<PortRate>::Wrong(rate.wrong);
   return Read<PortRate>::Ok(PortRate::Own(static_cast<std::uint32_t>(*rate.value)));

@@ -92,8 +92,8 @@ void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
   window_.setReadout(line::ReadoutTextAtRate(rate, pulses, window_.decimalSeparator(), window_.readoutUnits()));
   const std::string port = window_.portName();
   const platform::MadeRate made = port.empty() ? platform::MadeRate{} : platform::ports().ownRate(port, rate);
-  window_.setLineNote(line::NoteOfOwnRate(port, port.empty() ? std::string() : platform::ports().lineRate(port, 1).device,
-                                    made, rate, pulses));
+  const std::string device = port.empty() ? std::string() : platform::ports().lineRate(port, 1).device;
+  window_.setLineNote(line::NoteOfOwnRate(port, device, made, rate, pulses));
 }
 
 void DivisorEditor::EndOwnRate() {
