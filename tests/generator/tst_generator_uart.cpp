@@ -154,10 +154,13 @@ class RowOn : public SimulatedLine, public ::testing::WithParamInterface<LineCas
 // stream in one step: the line carries the old wave, then the new one at its
 // rate, and never a frame of a pattern between the two (0x55 and 0x0F differ
 // in four bits: one toggle at a time would pass 0x57, 0x5F and 0x4F). What
-// the port held beyond a purge's reach is of the old pattern.
+// the port held beyond a purge's reach is of the old pattern. The window
+// takes its time to draw each cell, as a real one does: longer than a frame,
+// so that a pattern on its way would reach the line.
 TEST_P(RowOn, TakesTheStreamStraightFromTheOldWaveToTheNew) {
   constexpr std::uint8_t kOld = 0x55;
   constexpr std::uint8_t kNew = 0x0F;
+  user.setCellDrawTime(std::chrono::microseconds(500));
   user.SetDivisor("00001");
   ASSERT_EQ(generator::Pattern.load(), kOld);
   user.control->ContGenBtnClick();

@@ -1,5 +1,7 @@
 #include "tests/support/user_path.h"
 
+#include <thread>
+
 #include "settings/setting_apply.h"
 
 namespace talmir::gentest {
@@ -23,7 +25,11 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
     // The divisor editor's one error: the port refused the rate.
     window_.showError(generator::ErrorKind::PortRefused, text, caption, detail);
   }
-  void SetCellGlyph(int, int) override {}
+  void SetCellGlyph(int, int) override {
+    if (drawTime.count() > 0) std::this_thread::sleep_for(drawTime);
+  }
+
+  std::chrono::microseconds drawTime{0};
 
  private:
   RecordingWindow& window_;
@@ -44,6 +50,8 @@ void UserPath::SetDivisor(const std::string& divisor) {
   window.divisor = divisor;
   divisor_->BaudEditChange();
 }
+
+void UserPath::setCellDrawTime(std::chrono::microseconds time) { editors_->drawTime = time; }
 
 void UserPath::ApplySetting(std::uint8_t pattern, const platform::PortRate& rate) {
   settings::ApplySetting(pattern, rate, *divisor_, *pattern_, *worker);
