@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-using talmir::settings::LineNote;
+using talmir::line::LineNote;
 
 QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
   if (note.kind == LineNote::Kind::None) return {};

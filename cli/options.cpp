@@ -160,9 +160,9 @@ struct FrameTexts {
     if (!baud.empty()) return Value(ReadBaud, baud);
     return divisor.value_or(fallback);
   }
-  SendRate Rate(int fallback) const {
+  platform::PortRate Rate(platform::PortRate fallback) const {
     if (!baud.empty()) return Value(ReadSendBaud, baud);
-    return {divisor.value_or(fallback), 0};
+    return divisor ? platform::PortRate::OfDivisor(*divisor) : fallback;
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
@@ -306,9 +306,7 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   // --single is the default mode.
   if (series->count() == 1) sending.mode = SendCommand::Mode::Series;
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
-  const SendRate sendRate = sendFrame.Rate(sending.divisor);
-  if (sendRate.ownRate == 0) sending.divisor = sendRate.divisor;
-  sending.ownRate = sendRate.ownRate;
+  sending.rate = sendFrame.Rate(sending.rate);
   // Checked against one frame where the rate is known, by RunSend: with
   // --freq only the solver's choice gives it.
   if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);

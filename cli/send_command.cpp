@@ -41,7 +41,7 @@ class Session {
 // does take; empty when it takes it. Asked before the port opens.
 std::string OwnRateRefusal(const SendCommand& command) {
   platform::PortApi& ports = platform::ports();
-  const std::uint32_t rate = command.ownRate;
+  const std::uint32_t rate = command.rate.ownRate();
   if (platform::ownRateTaken(ports.ownRate(command.port, rate), rate)) return {};
   const std::string asked = "--baud " + std::to_string(rate) + ": ";
   const std::uint32_t nearest =
@@ -72,7 +72,7 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
     err << "talmir-cli: " << refusal << '\n';
     return kExitUsage;
   }
-  if (command.ownRate != 0) {
+  if (command.rate.isOwn()) {
     if (const std::string refusal = OwnRateRefusal(command); !refusal.empty()) {
       err << "talmir-cli: " << refusal << '\n';
       return kExitUsage;
@@ -80,8 +80,9 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
   }
   ProgressLine line(err, progress && !command.quiet);
   Session session(command, err, line);
+  // The pattern and the rate go in together, before the start: the start
+  // puts the rate on the port (CliWindow::rateInForce) with the worker idle.
   generator::Pattern = command.pattern;
-  generator::OwnRate = command.ownRate;
   Start(session.core.control(), command.mode);
   const Clock::time_point started = Clock::now();
   // An untimed stream runs until a signal.

@@ -4,6 +4,7 @@
 #include "cli/solution_text.h"
 #include "serial/refused_rates.h"
 #include "solver/line_rates.h"
+#include "solver/setting_rate.h"
 
 namespace talmir::cli {
 
@@ -27,8 +28,7 @@ int RunSendAtFrequency(const SendCommand& command, std::ostream& err, bool progr
         << CandidateText(chosen) << '\n';
     first = false;
     SendCommand send = command;
-    if (s.needsOwnRate()) send.ownRate = s.ownRate;
-    else send.divisor = static_cast<int>(s.divisor);
+    send.rate = solver::RateOf(s);
     send.pattern = s.pattern;
     status = RunSend(send, err, progress);
     if (status != kExitPortRefused || !serial::RateRefused(command.port, s.divisor, s.ownRate)) return status;

@@ -32,12 +32,12 @@ std::string SecondsText(std::chrono::nanoseconds time) {
 std::string StreamTimeRefusal(const SendCommand& command) {
   if (!command.time) return {};
   platform::PortSettings rate;
-  rate.divisor = static_cast<std::uint32_t>(command.divisor);
-  if (command.ownRate != 0) rate = {.baudRate = command.ownRate};
+  rate.divisor = static_cast<std::uint32_t>(command.rate.divisor());
+  if (command.rate.isOwn()) rate = {.baudRate = command.rate.ownRate()};
   const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
   if (*command.time >= frame) return {};
-  const std::string at = command.ownRate != 0 ? std::to_string(command.ownRate) + " baud"
-                                              : "divisor " + std::to_string(command.divisor);
+  const std::string at = command.rate.isOwn() ? std::to_string(command.rate.ownRate()) + " baud"
+                                              : "divisor " + std::to_string(command.rate.divisor());
   return "--seconds " + SecondsText(*command.time) + " is shorter than one frame at " + at + " (" +
          FrameTimeText(frame) + ")";
 }

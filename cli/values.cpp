@@ -71,11 +71,13 @@ Read<int> ReadBaud(std::string_view text) {
                           " baud (115200 / divisor) exactly; the nearest: " + nearest);
 }
 
-Read<SendRate> ReadSendBaud(std::string_view text) {
-  if (const Read<int> divisor = ReadBaud(text); divisor.value) return Read<SendRate>::Ok({*divisor.value, 0});
+Read<platform::PortRate> ReadSendBaud(std::string_view text) {
+  using platform::PortRate;
+  if (const Read<int> divisor = ReadBaud(text); divisor.value)
+    return Read<PortRate>::Ok(PortRate::OfDivisor(*divisor.value));
   const Read<int> rate = ReadNumber(text, 1, static_cast<int>(platform::kHighestOwnRate));
-  if (!rate.value) return Read<SendRate>::Wrong(rate.wrong);
-  return Read<SendRate>::Ok({0, static_cast<std::uint32_t>(*rate.value)});
+  if (!rate.value) return Read<PortRate>::Wrong(rate.wrong);
+  return Read<PortRate>::Ok(PortRate::Own(static_cast<std::uint32_t>(*rate.value)));
 }
 
 Read<std::uint8_t> ReadPattern(std::string_view text) {

@@ -7,7 +7,7 @@
 
 #include "platform/line_rate.h"
 #include "platform/own_rate.h"
-#include "settings/line_note.h"
+#include "line/line_note.h"
 
 namespace talmir::solver {
 namespace {
@@ -139,15 +139,15 @@ Span Clamp(double low, double high, std::uint64_t first, std::uint64_t last) {
 }
 
 void AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
-  const settings::LineNote note = settings::NoteOfLine(kLine, line.atDivisor(divisor), static_cast<int>(divisor), 1);
+  const line::LineNote note = line::NoteOfLine(kLine, line.atDivisor(divisor), static_cast<int>(divisor), 1);
   const double nominal = static_cast<double>(kDivisorBase) / divisor;
   Setting setting;
   setting.divisor = divisor;
   switch (note.kind) {
-    case settings::LineNote::Kind::None:
-    case settings::LineNote::Kind::Refused: return;
-    case settings::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return;
-    case settings::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return;
+    case line::LineNote::Kind::None:
+    case line::LineNote::Kind::Refused: return;
+    case line::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return;
+    case line::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return;
   }
 }
 

@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "cli/one_line.h"
+#include "line/pulse_count.h"
+#include "line/readout.h"
 #include "platform/linux/uucp_lock.h"
 #include "serial/port_error.h"
-#include "settings/divisor_editor.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/far_end.h"
 #include "tests/cli/port_on_pty.h"
@@ -529,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A pattern with `pulses` falling edges in its frame.
 std::string PatternWith(int pulses) {
   for (int pattern = 0; pattern < 256; ++pattern) {
-    if (settings::PulseCount(static_cast<std::uint8_t>(pattern)) == pulses) return std::to_string(pattern);
+    if (line::PulseCount(static_cast<std::uint8_t>(pattern)) == pulses) return std::to_string(pattern);
   }
   return {};
 }
@@ -596,7 +597,7 @@ TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
   const CliResult result = RunCli({"readout", "--c-locale"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(result.out, "57600.000 Гц / 0.087 мс\n");
   const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"}, {{"LC_ALL", "C"}});
-  EXPECT_EQ(bits.out, settings::ReadoutText(12, 2, ".") + "\n");
+  EXPECT_EQ(bits.out, line::ReadoutText(12, 2, ".") + "\n");
 }
 
 // The units are those of the language the window would speak there. The

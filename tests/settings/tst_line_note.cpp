@@ -6,7 +6,7 @@
 #include <string>
 
 #include "generator/gen_state.h"
-#include "settings/line_note.h"
+#include "line/line_note.h"
 #include "tests/settings/editor_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/device_identities.h"
@@ -17,7 +17,10 @@ namespace {
 using platform::LineRate;
 using platform::MadeRate;
 using talmir::testsupport::PrintTo;
-using Kind = LineNote::Kind;
+using Kind = line::LineNote::Kind;
+using line::LineNote;
+using line::NoteOfLine;
+using line::NoteOfOwnRate;
 
 LineRate Made(double baud, bool exact = false) { return {{MadeRate::Kind::Made, baud}, "dev", exact}; }
 
@@ -38,7 +41,7 @@ class NoteOfTheLine : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(NoteOfTheLine, ComparesTheLineWithTheReadOut) {
   const NoteCase& c = GetParam();
-  const LineNote note = NoteOfLine(c.port, c.rate, c.divisor, c.pulses);
+  const line::LineNote note = line::NoteOfLine(c.port, c.rate, c.divisor, c.pulses);
   EXPECT_EQ(note.kind, c.kind);
   EXPECT_EQ(note.marked, c.marked);
   EXPECT_NEAR(note.baud, c.baud, 1e-6);

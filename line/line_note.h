@@ -9,7 +9,7 @@
 
 #include "platform/line_rate.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 
 // A line off the read-out by more than this many percent is worth a mark.
 inline constexpr double kMarkPercent = 0.1;
@@ -54,4 +54,4 @@ LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int
 LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const platform::MadeRate& made,
                        std::uint32_t ownRate, int pulseCount);
 
-}  // namespace talmir::settings
+}  // namespace talmir::line

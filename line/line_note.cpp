@@ -1,10 +1,10 @@
-#include "settings/line_note.h"
+#include "line/line_note.h"
 
 #include <cmath>
 
 #include "platform/own_rate.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 namespace {
 
 // Low pulses a second at `baud` with frames back to back.
@@ -72,4 +72,4 @@ LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const
   return note;
 }
 
-}  // namespace talmir::settings
+}  // namespace talmir::line
