@@ -110,6 +110,10 @@ class PosixPorts final : public PortApi {
   // Runs `hook` in each open after the device was checked and before it is
   // opened: a test changes the path there. Set it while no open runs.
   void beforeDeviceOpen(std::function<void()> hook) { claims_.beforeDeviceOpen(std::move(hook)); }
+  // The closes so far whose wait for the output to drain was cut short: a
+  // test tells them from the others, which a pseudo-terminal's close, never
+  // waiting, cannot show.
+  int drainsCut() const { return drainsCut_; }
 
  private:
   // The port set to 115200 / divisor through a UART's latch. Written only
@@ -181,8 +185,9 @@ class PosixPorts final : public PortApi {
   // Gives the device back as open found it; `ending` for the close of a
   // handle, which ends output still on its way as e.stop says.
   void release(Entry& e, bool ending = false);
-  // Waits a short while for the frames a UART's FIFO still holds.
-  void letFifoEmpty(const Entry& e);
+  // Waits a short while for the frames a UART's FIFO still holds; false,
+  // without waiting, where they would take longer than a close may.
+  bool letFifoEmpty(const Entry& e);
   // Opens `device` once more and closes it, for the reset a USB adapter's
   // driver sends its chip at the device's first open.
   static void resetChip(const std::string& device);
@@ -209,6 +214,7 @@ class PosixPorts final : public PortApi {
   std::mutex latchMutex_;
   std::set<std::string> latchRefused_;
   Table table_;
+  std::atomic<int> drainsCut_{0};
 };
 
 }  // namespace talmir::platform

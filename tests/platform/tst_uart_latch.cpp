@@ -310,4 +310,56 @@ TEST(NoUart, APseudoTerminalGetsTheIntegerRateAndNoRecordIsTouched) {
   EXPECT_EQ(env.ports().lineRate("COM3", 7).made.kind, MadeRate::Kind::Unknown);
 }
 
+struct CloseCase {
+  const char* name;
+  bool uart;  // the fake sysfs names the port a serial8250 16550
+  std::uint32_t divisor;
+  bool sends;  // a byte is written before the close
+  bool cut;    // the close's wait for the output to drain is cut short
+};
+
+class CloseDrain : public testing::TestWithParam<CloseCase> {
+ protected:
+  CloseDrain() {
+    driver.record.base = 115200;
+    driver.record.speed = UartInfo::Speed::Normal;
+    driver.rate = [this] { return pty.masterBaud(); };
+  }
+
+  PtyPair pty;
+  FakeUartDriver driver;
+  Sysfs sysfs{fs::path(pty.slavePath()).filename(), 115200};
+  PortsEnv env{mapItem("COM3", pty.slavePath()), GetParam().uart ? sysfs.tty().string() : "/nonexistent", driver};
+  PosixPorts& api = env.ports();
+};
+
+// A 16550's FIFO holds 16 frames of ten bits: up to 3200 baud (divisor 36,
+// 160 bits in 50 ms) the close leaves them to go out, slower the close's
+// wait for them is cut short. Only a close that may still be sending cuts
+// it, and only a UART set by its latch has such a FIFO.
+TEST_P(CloseDrain, IsCutShortOnlyForAUartsFifoThatWouldOutlastTheClose) {
+  const CloseCase& c = GetParam();
+  const Handle h = api.open("COM3");
+  ASSERT_NE(h, kNoHandle);
+  ASSERT_TRUE(api.setSettings(h, ByDivisor(c.divisor)));
+  if (c.sends) {
+    const std::uint8_t byte = 0x55;
+    std::uint32_t written = 0;
+    ASSERT_TRUE(api.write(h, &byte, 1, written, {}));
+    ASSERT_EQ(written, 1u);
+  }
+  ASSERT_TRUE(api.close(h));
+  EXPECT_EQ(api.drainsCut(), c.cut ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, CloseDrain,
+    testing::Values(CloseCase{"SlowestUart", true, 65535, true, true},
+                    CloseCase{"JustTooSlowUart", true, 37, true, true},
+                    CloseCase{"FastEnoughUart", true, 36, true, false},
+                    CloseCase{"FastUart", true, 12, true, false},
+                    CloseCase{"SlowUartNotSending", true, 65535, false, false},
+                    CloseCase{"PseudoTerminal", false, 20000, true, false}),
+    CaseName());
+
 }  // namespace
