@@ -91,3 +91,23 @@ MadeRate cp210x(Cp210xModel model, std::uint32_t requested) {
 }
 
 }  // namespace talmir::platform::rates
+
+namespace talmir::platform::rates {
+
+// The table's rows as the part makes each (asked for the row's own rate),
+// and the 48 MHz divider's quotients at either prescale.
+void cp210xSteps(Cp210xModel model, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  const bool table = model == Cp210xModel::Cp2101 || model == Cp210xModel::Cp2102 || model == Cp210xModel::Cp2108;
+  if (table) {
+    for (const An205Row& row : kAn205) {
+      const MadeRate made = cp210x(model, row.rate);
+      if (made.kind == MadeRate::Kind::Made) out.push_back({made.baud, row.rate});
+    }
+  }
+  if (model == Cp210xModel::Cp2101 || model == Cp210xModel::Cp2102) return;
+  // 48 MHz / (2 x prescale x divider), from 300 baud up.
+  reciprocalSteps(24'000'000, 0, 1, 24'000'000 / 300, rate, perSide, out);
+  reciprocalSteps(6'000'000, 0, 1, 6'000'000 / 300, rate, perSide, out);
+}
+
+}  // namespace talmir::platform::rates

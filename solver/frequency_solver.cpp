@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/line_rate.h"
@@ -74,8 +75,6 @@ class Weighing {
     }
   }
 
-  bool AnyWithin() const { return !within_.empty(); }
-
   Solution Result(std::size_t count) {
     std::sort(within_.begin(), within_.end(), RanksBefore);
     if (within_.size() > count) within_.resize(count);
@@ -99,111 +98,171 @@ class Weighing {
   std::optional<Candidate> nearest_;
 };
 
-// The integers from `low` to `high` within [`first`, `last`], as a range
-// of a rate's divisor or of the rates themselves.
-struct Span {
-  std::uint64_t low = 1, high = 0;
-};
-Span Clamp(double low, double high, std::uint64_t first, std::uint64_t last) {
-  Span span;
-  if (!(high >= static_cast<double>(first)) || !(low <= static_cast<double>(last))) return span;
-  span.low = std::max<std::uint64_t>(first, static_cast<std::uint64_t>(std::max(std::floor(low), 0.0)));
-  span.high = std::min<std::uint64_t>(last, static_cast<std::uint64_t>(std::ceil(high)));
-  return span;
-}
-
-void AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
+// What the line carries at `divisor` if the port takes it, weighed.
+std::optional<double> AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
   const settings::LineNote note = settings::NoteOfLine(kLine, line.atDivisor(divisor), static_cast<int>(divisor), 1);
   const double nominal = static_cast<double>(kDivisorBase) / divisor;
   Setting setting;
   setting.divisor = divisor;
   switch (note.kind) {
     case settings::LineNote::Kind::None:
-    case settings::LineNote::Kind::Refused: return;
-    case settings::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return;
-    case settings::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return;
+    case settings::LineNote::Kind::Refused: return std::nullopt;
+    case settings::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return nominal;
+    case settings::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return note.baud;
   }
+  return std::nullopt;
 }
 
-// The divisors whose read-out lies within reach of the target at some
-// pulse count.
+// For each pulse count the divisors near the one whose read-out is the
+// target, outwards on either side: every one that may come within the
+// tolerance, and on to the nearest the port takes, a divisor going where no
+// line within reach of its rate can come nearer. A port that takes a
+// divisor's rate puts it within 5 % on the line: the model of the chip says
+// no more, and a chip that refuses a long run of divisors costs one look at
+// its model each.
 void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target) {
-  std::vector<bool> seen(kDivisorMax + 1, false);
-  const auto add = [&](std::uint64_t divisor) {
-    if (seen[divisor]) return;
-    seen[divisor] = true;
-    AddDivisor(weighing, line, static_cast<std::uint32_t>(divisor));
+  // Each divisor weighed once: what its line carries, or 0 where the port
+  // does not take it.
+  constexpr double kUnseen = -1;
+  std::vector<double> seen(kDivisorMax + 1, kUnseen);
+  const auto at = [&](std::uint32_t divisor) {
+    if (seen[divisor] == kUnseen) seen[divisor] = AddDivisor(weighing, line, divisor).value_or(0);
+    return seen[divisor];
   };
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    const double ideal = kFramesAtDivisor1 * pulses / target.frequency;
-    const Span span = Clamp(ideal / (1 + target.tolerance) / kReach, ideal * kReach / (1 - target.tolerance), 1,
-                            kDivisorMax);
-    for (std::uint64_t d = span.low; d <= span.high; ++d) add(d);
+    const double rate = target.frequency * 10 / pulses;  // the line's rate the target needs
+    const double window = rate * target.tolerance * (1 + 1e-9);
+    const double ideal = static_cast<double>(kDivisorBase) / rate;
+    double nearest = std::numeric_limits<double>::infinity();
+    const auto walk = [&](double start, int direction) {
+      for (double d = start; d >= 1 && d <= kDivisorMax; d += direction) {
+        const double nominal = kDivisorBase / d;
+        const double closest = direction < 0 ? nominal / kReach - rate : rate - nominal * kReach;
+        if (closest > std::max(nearest, window)) return;
+        if (const double baud = at(static_cast<std::uint32_t>(d)); baud > 0)
+          nearest = std::min(nearest, std::fabs(baud - rate));
+      }
+    };
+    // The faster lines first, then the slower.
+    walk(std::min(std::floor(ideal), static_cast<double>(kDivisorMax)), -1);
+    walk(std::max(std::floor(ideal) + 1, 1.0), +1);
   }
 }
 
-// Every divisor: for the nearest, when none near the target is within the
-// tolerance (the device may refuse them all).
-void AddEveryDivisor(Weighing& weighing, const LineRates& line) {
-  for (std::uint32_t d = 1; d <= kDivisorMax; ++d) AddDivisor(weighing, line, d);
+// Whether the standard path asks the port for `rate` at some divisor.
+constexpr bool StandardRate(std::uint64_t rate) {
+  return rate <= kDivisorBase && kDivisorBase / (kDivisorBase / rate) == rate;
 }
 
-// The rates of the chip's own, each asked for by the integer nearest to it.
+// The lowest integer the standard path does not ask for: below it the chip
+// has no rate of its own to offer.
+constexpr std::uint32_t FirstOwnRate() {
+  std::uint32_t rate = 1;
+  while (StandardRate(rate)) ++rate;
+  return rate;
+}
+constexpr std::uint32_t kFirstOwnRate = FirstOwnRate();
+
+// The steps of the chip's divisors asked for at once.
+constexpr std::size_t kStepChunk = 16;
+// The integers tried for one step: those nearest it that the standard path
+// leaves, and the one known to make it.
+constexpr int kRequestsPerStep = 6;
+
+// The rates of the chip's own, each asked for by the request nearest to it.
 class OwnRates {
  public:
   explicit OwnRates(const LineRates& line) : line_(line) {}
 
-  // Whether the port takes `rate`; if so it is kept.
-  bool Ask(std::uint64_t rate) {
-    const platform::MadeRate made = line_.atOwnRate(static_cast<std::uint32_t>(rate));
-    if (made.kind != platform::MadeRate::Kind::Made || !platform::withinReach(made, static_cast<double>(rate)))
-      return false;
-    auto [it, fresh] = asked_.try_emplace(made.baud, static_cast<std::uint32_t>(rate));
-    if (!fresh && std::fabs(made.baud - static_cast<double>(rate)) < std::fabs(made.baud - it->second))
-      it->second = static_cast<std::uint32_t>(rate);
-    // A rate found from afar is asked for as the integer nearest to it too.
-    const double nearest = std::round(made.baud);
-    if (fresh && nearest != static_cast<double>(rate) && nearest <= UINT32_MAX &&
-        line_.atOwnRate(static_cast<std::uint32_t>(nearest)).baud == made.baud)
-      it->second = static_cast<std::uint32_t>(nearest);
-    return true;
+  // Asks for the integers nearest `step`, a rate the chip's divisors can
+  // make, until one makes it; keeps what each the port takes makes. The
+  // rates made and taken, the step's own among them where one made it.
+  std::vector<double> AskNear(const platform::RateStep& step) {
+    std::vector<double> made;
+    if (step.request >= kFirstOwnRate && step.request <= platform::kHighestOwnRate && !StandardRate(step.request))
+      Ask(step.request, made);
+    const double below = std::floor(step.rate);
+    int asked = 0;
+    for (double offset = 0; asked < kRequestsPerStep && offset <= step.rate * platform::kOwnRateTolerance + 1;
+         ++offset) {
+      for (const double request : {below - offset, below + 1 + offset}) {
+        // Past the rates asked for, as good as asked.
+        if (request < kFirstOwnRate || request > platform::kHighestOwnRate) {
+          ++asked;
+          continue;
+        }
+        const auto r = static_cast<std::uint32_t>(request);
+        if (StandardRate(r)) continue;
+        ++asked;
+        if (std::fabs(Ask(r, made) - step.rate) <= step.rate * 1e-12) return made;
+      }
+    }
+    return made;
   }
   const std::unordered_map<double, std::uint32_t>& asked() const { return asked_; }
 
  private:
+  // What `rate` makes, if the port takes it (then kept); 0 if not.
+  double Ask(std::uint32_t rate, std::vector<double>& made) {
+    const platform::MadeRate m = line_.atOwnRate(rate);
+    if (!platform::ownRateTaken(m, rate)) return 0;
+    auto [it, fresh] = asked_.try_emplace(m.baud, rate);
+    if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second)) it->second = rate;
+    if (std::find(made.begin(), made.end(), m.baud) == made.end()) made.push_back(m.baud);
+    return m.baud;
+  }
+
   const LineRates& line_;
   std::unordered_map<double, std::uint32_t> asked_;  // made rate -> the request nearest to it
 };
 
-// Whether the standard path asks the port for `rate` at some divisor.
-bool StandardRate(std::uint64_t rate) {
-  return rate <= kDivisorBase && kDivisorBase / (kDivisorBase / rate) == rate;
-}
-
-// The chip's own rates near those the target needs, every integer asked;
-// and for each pulse count the nearest rates it takes above and below them,
-// the nearest setting for a target past the chip's reach or in a gap
-// between its rates. Those the standard path asks for are its.
-void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target) {
+// For each pulse count the chip's own rates nearest the one the target
+// needs, on either side, from the steps of its divisors outwards: on each
+// side the `count` nearest the port takes (the ranking within one pulse
+// count and kind of pattern is by |error|), every one within the tolerance
+// when there are more, and at least the nearest, the setting for a target
+// past the chip's reach or in a gap between its rates. Those the standard
+// path asks for are its.
+void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
   OwnRates rates(line);
-  const auto ask = [&rates](std::uint64_t rate) { return !StandardRate(rate) && rates.Ask(rate); };
+  const std::size_t wanted = std::max<std::size_t>(count, 1);
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    const double ideal = target.frequency * 10 / pulses;
-    const double bottom = ideal / (1 + target.tolerance) / kReach;
-    const double top = ideal * kReach / (1 - target.tolerance);
-    const Span span = Clamp(bottom, top, 1, UINT32_MAX);
-    for (std::uint64_t rate = span.low; rate <= span.high; ++rate) ask(rate);
-    // A thousandth at a time: no chip's rates lie closer at its ends.
-    for (double rate = std::min(top, static_cast<double>(UINT32_MAX)); rate >= 1; rate *= 0.999) {
-      if (ask(static_cast<std::uint64_t>(rate))) break;
-    }
-    for (double rate = std::max(bottom, 1.0); rate <= UINT32_MAX; rate = std::max(rate * 1.001, rate + 1)) {
-      if (ask(static_cast<std::uint64_t>(rate))) break;
+    const double rate = target.frequency * 10 / pulses;
+    const double window = rate * target.tolerance * (1 + 1e-9);
+    for (const bool above : {false, true}) {
+      std::vector<double> found;  // the rates found on this side
+      double cursor = above ? std::max(rate, static_cast<double>(kFirstOwnRate) - 1) : rate;
+      for (bool more = true; more;) {
+        if (above ? cursor > platform::kHighestOwnRate : cursor < kFirstOwnRate) break;
+        std::vector<platform::RateStep> steps = line.steps(cursor, kStepChunk);
+        // This side's, nearest first.
+        const auto split = std::lower_bound(steps.begin(), steps.end(), cursor,
+                                            [](const platform::RateStep& s, double r) { return s.rate < r; });
+        if (above) {
+          steps.erase(steps.begin(), split);
+        } else {
+          steps.erase(split, steps.end());
+          std::reverse(steps.begin(), steps.end());
+        }
+        more = steps.size() == kStepChunk;
+        for (const platform::RateStep& step : steps) {
+          const double distance = std::fabs(step.rate - rate);
+          const auto nearer = std::count_if(found.begin(), found.end(),
+                                            [&](double made) { return std::fabs(made - rate) <= distance; });
+          if (static_cast<std::size_t>(nearer) >= wanted || (distance > window && nearer > 0)) {
+            more = false;
+            break;
+          }
+          for (const double made : rates.AskNear(step)) {
+            if ((made >= rate) == above && std::find(found.begin(), found.end(), made) == found.end())
+              found.push_back(made);
+          }
+        }
+        if (!steps.empty()) cursor = above ? std::nextafter(steps.back().rate, HUGE_VAL) : steps.back().rate;
+      }
     }
   }
   for (const auto& [baud, rate] : rates.asked()) {
-    // The port sets only what it makes closely enough (serial::SetOwnRate).
-    if (!platform::ownRateTaken(line.atOwnRate(rate), rate)) continue;
     Setting setting;
     setting.ownRate = rate;
     weighing.Add(setting, rate, baud, true, false);
@@ -230,8 +289,7 @@ bool RanksBefore(const Candidate& a, const Candidate& b) {
 Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
   Weighing weighing(target, ShapesFor(target.wantedDuty()));
   if (paths.divisors) AddDivisors(weighing, line, target);
-  if (paths.ownRates) AddOwnRates(weighing, line, target);
-  if (paths.divisors && !weighing.AnyWithin()) AddEveryDivisor(weighing, line);
+  if (paths.ownRates) AddOwnRates(weighing, line, target, count);
   return weighing.Result(count);
 }
 

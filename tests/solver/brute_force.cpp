@@ -1,10 +1,13 @@
 #include "tests/solver/brute_force.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/line_rate.h"
+#include "platform/own_rate.h"
 #include "platform/rate_model.h"
 
 namespace talmir::solvertest {
@@ -132,6 +135,78 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
     searching.TryPatterns(base, made.baud);
   }
   return searching.outcome();
+}
+
+EveryRate::EveryRate(const platform::DeviceIdentity& device) {
+  for (std::uint32_t d = 1; d <= 65535; ++d) {
+    const double nominal = 115200.0 / d;
+    const platform::LineRate rate = platform::lineRateOf(device, false, d);
+    if (rate.made.kind == platform::MadeRate::Kind::Refused) continue;
+    double baud = nominal;
+    if (rate.made.kind == platform::MadeRate::Kind::Made && !rate.exact) {
+      if (std::fabs(rate.made.baud / nominal - 1) > 0.05) continue;
+      baud = rate.made.baud;
+    }
+    lines_.push_back({baud, nominal, d, 0});
+  }
+  // The integers the standard path asks for: 115200 / divisor, rounded down.
+  std::vector<bool> standard(115201, false);
+  for (std::uint32_t d = 1; d <= 65535; ++d) standard[115200 / d] = true;
+  std::unordered_map<double, std::uint32_t> nearest;  // made -> the request nearest to it
+  for (std::uint32_t r = 1; r <= kEveryRateTop; ++r) {
+    if (r <= 115200 && standard[r]) continue;
+    const platform::MadeRate made = platform::ownRateOf(device, r);
+    if (!platform::ownRateTaken(made, r)) continue;
+    auto [it, fresh] = nearest.try_emplace(made.baud, r);
+    if (!fresh && std::fabs(made.baud - r) < std::fabs(made.baud - it->second)) it->second = r;
+  }
+  for (const auto& [baud, r] : nearest) lines_.push_back({baud, static_cast<double>(r), 0, r});
+  std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.baud < b.baud; });
+}
+
+std::size_t EveryRate::ownRates() const {
+  return static_cast<std::size_t>(
+      std::count_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.ownRate != 0; }));
+}
+
+Ranked EveryRate::Rank(const Search& search) const {
+  // For each pulse count and kind, the pattern nearest the duty.
+  std::array<std::array<std::optional<unsigned>, 2>, 6> chosen{};
+  for (unsigned p = 0; p < 256; ++p) {
+    const Wave& wave = Waves()[p];
+    std::optional<unsigned>& best = chosen[static_cast<std::size_t>(wave.pulses)][wave.clean ? 1 : 0];
+    if (!best || std::fabs(wave.duty - search.duty) < std::fabs(Waves()[*best].duty - search.duty)) best = p;
+  }
+  Ranked ranked;
+  const auto weigh = [&](const Line& line, int pulses) {
+    for (const auto& pattern : chosen[static_cast<std::size_t>(pulses)]) {
+      if (!pattern) continue;
+      Tried t;
+      t.divisor = line.divisor;
+      t.ownRate = line.ownRate;
+      t.pattern = static_cast<std::uint8_t>(*pattern);
+      t.clean = Waves()[*pattern].clean;
+      t.frequency = line.baud * pulses / 10;
+      t.errorPpm = (t.frequency / search.frequency - 1) * 1e6;
+      t.dutyError = std::fabs(Waves()[*pattern].duty - search.duty);
+      t.nominalBaud = line.nominal;
+      if (!ranked.nearest || std::fabs(t.errorPpm) < std::fabs(ranked.nearest->errorPpm) - 1e-6) ranked.nearest = t;
+      if (std::fabs(t.errorPpm) <= search.tolerance * 1e6 + 1e-6) ranked.within.push_back(t);
+    }
+  };
+  const auto byBaud = [](const Line& line, double baud) { return line.baud < baud; };
+  for (int pulses = 1; pulses <= 5; ++pulses) {
+    const double rate = search.frequency * 10 / pulses;
+    const double window = rate * search.tolerance * 1.001;
+    // Those that may be within the tolerance, and the nearest on either side.
+    auto first = std::lower_bound(lines_.begin(), lines_.end(), rate - window, byBaud);
+    auto last = std::lower_bound(lines_.begin(), lines_.end(), rate + window, byBaud);
+    if (first != lines_.begin()) --first;
+    if (last != lines_.end()) ++last;
+    for (auto it = first; it != last; ++it) weigh(*it, pulses);
+  }
+  std::sort(ranked.within.begin(), ranked.within.end(), Before);
+  return ranked;
 }
 
 }  // namespace talmir::solvertest
