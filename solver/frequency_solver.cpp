@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <queue>
 #include <unordered_map>
 
 #include "platform/line_rate.h"
@@ -114,13 +115,14 @@ std::optional<double> AddDivisor(Weighing& weighing, const LineRates& line, std:
 }
 
 // For each pulse count the divisors near the one whose read-out is the
-// target, outwards on either side: every one that may come within the
-// tolerance, and on to the nearest the port takes, a divisor going where no
-// line within reach of its rate can come nearer. A port that takes a
-// divisor's rate puts it within 5 % on the line: the model of the chip says
-// no more, and a chip that refuses a long run of divisors costs one look at
-// its model each.
-void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target) {
+// target, outwards on either side, as far as a line within reach of a
+// divisor's rate could still be among the `count` nearest the port takes
+// (the ranking within one pulse count and kind of pattern is by |error|),
+// or within the tolerance where fewer are: a port that takes a divisor's
+// rate puts it within 5 % on the line, the model of the chip says no more.
+// So the nearest is found too, however far, and a chip that refuses a long
+// run of divisors costs one look at its model each.
+void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
   // Each divisor weighed once: what its line carries, or 0 where the port
   // does not take it.
   constexpr double kUnseen = -1;
@@ -129,18 +131,31 @@ void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target
     if (seen[divisor] == kUnseen) seen[divisor] = AddDivisor(weighing, line, divisor).value_or(0);
     return seen[divisor];
   };
+  const std::size_t wanted = std::max<std::size_t>(count, 1);
   for (int pulses = 1; pulses <= 5; ++pulses) {
     const double rate = target.frequency * 10 / pulses;  // the line's rate the target needs
     const double window = rate * target.tolerance * (1 + 1e-9);
     const double ideal = static_cast<double>(kDivisorBase) / rate;
-    double nearest = std::numeric_limits<double>::infinity();
+    // The distances from `rate` of the `wanted` nearest lines so far, the
+    // farthest on top.
+    std::priority_queue<double> nearest;
+    double closestFound = std::numeric_limits<double>::infinity();
+    // Within the tolerance, or nearer than the nearest; once `wanted` are
+    // found, no farther than the farthest of them.
+    const auto limit = [&] {
+      const double reach = std::max(window, closestFound);
+      return nearest.size() < wanted ? reach : std::min(reach, nearest.top() * (1 + 1e-9));
+    };
     const auto walk = [&](double start, int direction) {
       for (double d = start; d >= 1 && d <= kDivisorMax; d += direction) {
         const double nominal = kDivisorBase / d;
         const double closest = direction < 0 ? nominal / kReach - rate : rate - nominal * kReach;
-        if (closest > std::max(nearest, window)) return;
-        if (const double baud = at(static_cast<std::uint32_t>(d)); baud > 0)
-          nearest = std::min(nearest, std::fabs(baud - rate));
+        if (closest > limit()) return;
+        const double baud = at(static_cast<std::uint32_t>(d));
+        if (baud <= 0) continue;
+        closestFound = std::min(closestFound, std::fabs(baud - rate));
+        nearest.push(std::fabs(baud - rate));
+        if (nearest.size() > wanted) nearest.pop();
       }
     };
     // The faster lines first, then the slower.
@@ -288,7 +303,7 @@ bool RanksBefore(const Candidate& a, const Candidate& b) {
 
 Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
   Weighing weighing(target, ShapesFor(target.wantedDuty()));
-  if (paths.divisors) AddDivisors(weighing, line, target);
+  if (paths.divisors) AddDivisors(weighing, line, target, count);
   if (paths.ownRates) AddOwnRates(weighing, line, target, count);
   return weighing.Result(count);
 }

@@ -33,6 +33,7 @@ std::vector<double> Frequencies() {
   std::vector<double> all = {0.1, 100e6, 1e9};
   for (double f = 1; f <= 10e6; f *= 1.37) all.push_back(f);
   all.push_back(38000);
+  all.push_back(1e6);
   all.push_back(10e6);
   return all;
 }
