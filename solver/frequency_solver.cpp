@@ -200,7 +200,10 @@ class OwnRates {
     int asked = 0;
     for (double offset = 0; asked < kRequestsPerStep && offset <= step.rate * platform::kOwnRateTolerance + 1;
          ++offset) {
-      for (const double request : {below - offset, below + 1 + offset}) {
+      // The nearer of the two first.
+      const bool downFirst = step.rate - (below - offset) <= below + 1 + offset - step.rate;
+      for (const double request : {downFirst ? below - offset : below + 1 + offset,
+                                   downFirst ? below + 1 + offset : below - offset}) {
         // Past the rates asked for, as good as asked.
         if (request < kFirstOwnRate || request > platform::kHighestOwnRate) {
           ++asked;
@@ -223,6 +226,15 @@ class OwnRates {
     if (!platform::ownRateTaken(m, rate)) return 0;
     auto [it, fresh] = asked_.try_emplace(m.baud, rate);
     if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second)) it->second = rate;
+    // A rate made from afar (a table's row) is asked for as the integer
+    // nearest to it too.
+    const double nearest = std::round(m.baud);
+    if (fresh && nearest != rate && nearest >= kFirstOwnRate && nearest <= platform::kHighestOwnRate &&
+        !StandardRate(static_cast<std::uint64_t>(nearest))) {
+      const auto r = static_cast<std::uint32_t>(nearest);
+      if (const platform::MadeRate there = line_.atOwnRate(r); platform::ownRateTaken(there, r) && there.baud == m.baud)
+        it->second = r;
+    }
     if (std::find(made.begin(), made.end(), m.baud) == made.end()) made.push_back(m.baud);
     return m.baud;
   }

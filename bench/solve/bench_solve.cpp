@@ -1,5 +1,5 @@
-// What `talmir-cli solve` costs as a whole process, for targets from 50 Hz to
-// 1 GHz: on every chip of the catalogue (--chip), on a port that a
+// What `talmir-cli solve` costs as a whole process, for targets from 0.1 Hz
+// (the longest walk through divisors a chip refuses) to 1 GHz: on every chip of the catalogue (--chip), on a port that a
 // pseudo-terminal stands for (-p), and, given a Windows build, the same port
 // under wine; each the median of 5 runs, in milliseconds. A run past the
 // limit is ended and the cell shows the limit.
@@ -26,7 +26,7 @@ using talmir::clitest::CliResult;
 
 constexpr int kRuns = 5;
 const std::vector<std::pair<const char*, const char*>> kTargets = {
-    {"50", "50 Hz"}, {"1k", "1 kHz"}, {"38k", "38 kHz"}, {"1M", "1 MHz"}, {"100M", "100 MHz"}, {"1G", "1 GHz"}};
+    {"0.1", "0.1 Hz"}, {"50", "50 Hz"}, {"1k", "1 kHz"}, {"38k", "38 kHz"}, {"1M", "1 MHz"}, {"100M", "100 MHz"}, {"1G", "1 GHz"}};
 
 struct Runner {
   std::string program;
@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("talmir-cli solve, whole process, median of %d runs, ms (%s)\n", kRuns, linux.program.c_str());
+  std::printf("the process's start alone (--version): %.1f ms\n", MedianMs(linux, {"--version"}));
   PrintHeading("--chip / port");
   for (const talmir::solver::Chip& chip : talmir::solver::Chips()) PrintRow(chip.name, linux, {"--chip", chip.name});
   Runner port = linux;
@@ -122,8 +123,9 @@ int main(int argc, char** argv) {
   std::printf("\nunder wine: talmir-cli.exe solve, whole process, median of %d runs, ms (%s)\n", kRuns, exe.c_str());
   PrintHeading("port");
   Runner wine{wineSafe, {"--prefix", prefix, exe}, {{"TALMIR_WINE_COMS", "com1=" + pts}}, linux.limit};
-  // What wine's start costs: the same search without a port to look up.
-  PrintRow("no port (wine start)", wine, {});
+  std::printf("the process's start alone (--version): %.1f ms\n", MedianMs(wine, {"--version"}));
+  // The same search without a port to look up.
+  PrintRow("no port", wine, {});
   PrintRow("-p COM1 (pty)", wine, {"-p", "COM1"});
   return 0;
 }
