@@ -101,7 +101,10 @@ class Weighing {
 
 // What the line carries at `divisor` if the port takes it, weighed.
 std::optional<double> AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
-  const settings::LineNote note = settings::NoteOfLine(kLine, line.atDivisor(divisor), static_cast<int>(divisor), 1);
+  const platform::LineRate rate = line.atDivisor(divisor);
+  // The common answer of a long run of divisors a chip refuses, at the least cost.
+  if (rate.made.kind == platform::MadeRate::Kind::Refused) return std::nullopt;
+  const settings::LineNote note = settings::NoteOfLine(kLine, rate, static_cast<int>(divisor), 1);
   const double nominal = static_cast<double>(kDivisorBase) / divisor;
   Setting setting;
   setting.divisor = divisor;

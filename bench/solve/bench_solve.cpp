@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
   if (wineSafe.empty()) return 0;
 
   std::printf("\nunder wine: talmir-cli.exe solve, whole process, median of %d runs, ms (%s)\n", kRuns, exe.c_str());
-  PrintHeading("port");
   Runner wine{wineSafe, {"--prefix", prefix, exe}, {{"TALMIR_WINE_COMS", "com1=" + pts}}, linux.limit};
   std::printf("the process's start alone (--version): %.1f ms\n", MedianMs(wine, {"--version"}));
+  PrintHeading("port");
   // The same search without a port to look up.
   PrintRow("no port", wine, {});
   PrintRow("-p COM1 (pty)", wine, {"-p", "COM1"});
