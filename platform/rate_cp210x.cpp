@@ -105,7 +105,12 @@ void cp210xSteps(Cp210xModel model, double rate, std::size_t perSide, std::vecto
     }
   }
   if (model == Cp210xModel::Cp2101 || model == Cp210xModel::Cp2102) return;
-  // 48 MHz / (2 x prescale x divider), from 300 baud up.
+  // 48 MHz / (2 x prescale x divider), from 300 baud up; on the CP2108 from
+  // 1 Mbaud up only, at prescale 1.
+  if (model == Cp210xModel::Cp2108) {
+    reciprocalSteps(24'000'000, 0, 1, 24, rate, perSide, out);
+    return;
+  }
   reciprocalSteps(24'000'000, 0, 1, 24'000'000 / 300, rate, perSide, out);
   reciprocalSteps(6'000'000, 0, 1, 6'000'000 / 300, rate, perSide, out);
 }
