@@ -10,6 +10,7 @@
 #include "Main/translation.h"
 #include "Main/wrapped_tip.h"
 #include "generator/gen_state.h"
+#include "generator/int_text.h"
 #include "generator/messages.h"
 #include "ui_main_form.h"
 
@@ -38,6 +39,13 @@ std::string FormWindows::portName() const {
 }
 
 std::string FormWindows::divisorText() const { return ui_.BaudEdit->positionsText(); }
+
+talmir::platform::PortRate FormWindows::rateInForce() const {
+  if (ownRate_ != 0) return talmir::platform::PortRate::Own(ownRate_);
+  // The editor keeps the field a divisor; a text that is not one is a fault
+  // of the program, shown as any other.
+  return talmir::platform::PortRate::OfDivisor(talmir::generator::StrToIntOrThrow(divisorText()));
+}
 
 std::string FormWindows::seriesText() const { return ui_.SeriesEdit->text().toStdString(); }
 
@@ -72,12 +80,14 @@ void FormWindows::showError(std::string_view text, std::string_view caption, std
 
 bool FormWindows::keepAlive(std::chrono::milliseconds period) {
   if (closeRequested_) return false;
-  // Paints and a request to close are handled; clicks wait in the queue, as
-  // they would for a handler that did not return.
+  // Paints and a request to close are handled; clicks wait, as they would
+  // for a handler that did not return, and come once it has.
   waiting_ = true;
+  input_.begin();
   QEventLoop loop;
   QTimer::singleShot(period, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  loop.exec();
+  input_.end();
   waiting_ = false;
   return !closeRequested_;
 }
@@ -86,7 +96,7 @@ void FormWindows::setDivisorText(const std::string& text) { ui_.BaudEdit->setPos
 
 void FormWindows::setReadout(const std::string& caption) { ui_.BaudLabel->setText(FromUtf8(caption)); }
 
-void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
+void FormWindows::setLineNote(const talmir::line::LineNote& note) {
   ui_.BaudLabel->setToolTip(WrappedTip(LineNoteText(note, QLocale()), form_.width() - kTipInset));
   // The caption stays the read-out's own; only its colour tells that the
   // line differs from it.
@@ -100,6 +110,7 @@ void FormWindows::setLineNote(const talmir::settings::LineNote& note) {
 }
 
 void FormWindows::setOwnRateInForce(std::uint32_t ownRate) {
+  ownRate_ = ownRate;
   // The field keeps its palette while in force; out of force only its text
   // is dimmed, so it still reads and takes an edit that ends the own rate.
   if (ownRate == 0) {
@@ -122,8 +133,8 @@ void FormWindows::setOwnRateInForce(std::uint32_t ownRate) {
 
 std::string FormWindows::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 
-talmir::settings::ReadoutUnits FormWindows::readoutUnits() const {
-  return talmir::settings::ReadoutUnitsIn(WindowLanguage());
+talmir::line::ReadoutUnits FormWindows::readoutUnits() const {
+  return talmir::line::ReadoutUnitsIn(WindowLanguage());
 }
 
 void FormWindows::pressStopButton() { pressModeButton(gmIdle); }

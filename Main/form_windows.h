@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Main/glyph_list.h"
+#include "Main/input_hold.h"
 #include "generator/generation_window.h"
 #include "settings/divisor_window.h"
 #include "settings/pattern_editor.h"
@@ -33,7 +34,6 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   FormWindows(Ui::MainForm& ui, QWidget& form) : ui_(ui), form_(form) {}
 
   // Both generation control and the divisor editor.
-  std::string divisorText() const override;
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
   // The window shows every kind of error the same way.
   void showError(talmir::generator::ErrorKind, std::string_view text, std::string_view caption,
@@ -42,6 +42,8 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   }
 
   // Generation control.
+  // The own rate in force, else the divisor the field shows.
+  talmir::platform::PortRate rateInForce() const override;
   std::string portName() const override;
   std::string seriesText() const override;
   bool dtrTicked() const override;
@@ -58,12 +60,14 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   bool closeRequested() const { return closeRequested_; }
 
   // The divisor editor.
+  std::string divisorText() const override;
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
-  void setLineNote(const talmir::settings::LineNote& note) override;
+  void setLineNote(const talmir::line::LineNote& note) override;
   void setOwnRateInForce(std::uint32_t ownRate) override;
+  std::uint32_t ownRateInForce() const override { return ownRate_; }
   std::string decimalSeparator() const override;
-  talmir::settings::ReadoutUnits readoutUnits() const override;
+  talmir::line::ReadoutUnits readoutUnits() const override;
   void pressStopButton() override;
 
   // The pattern editor. Cells 1..10: StartBit, Bit0..Bit7, StopBit.
@@ -73,8 +77,12 @@ class FormWindows final : public talmir::generator::GenerationWindow,
   Ui::MainForm& ui_;
   QWidget& form_;
   GlyphList glyphs_;
+  // The user's input while keepAlive waits.
+  InputHold input_;
   bool waiting_ = false;
   bool closeRequested_ = false;
   // The divisor field's palette while it is not in force; none while it is.
   std::optional<QPalette> divisorPalette_;
+  // The rate of the chip's own in force; 0 while the field is.
+  std::uint32_t ownRate_ = 0;
 };

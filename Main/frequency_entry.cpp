@@ -36,6 +36,6 @@ void FrequencyEntry::Open() {
   } else {
     line = std::make_unique<talmir::solver::PortRates>(port);
   }
-  FrequencyDialog dialog(*line, &form_);
+  FrequencyDialog dialog(*line, &form_, port);
   if (dialog.exec() == QDialog::Accepted && dialog.choice()) apply_(*dialog.choice());
 }

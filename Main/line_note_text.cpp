@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-using talmir::settings::LineNote;
+using talmir::line::LineNote;
 
 QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
   if (note.kind == LineNote::Kind::None) return {};
@@ -31,9 +31,25 @@ QString LineNoteText(const LineNote& note, const QLocale& userLocale) {
       if (note.ownRate != 0)
         text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "Своя скорость микросхемы: %1 бод; делитель не действует.")
                                         .arg(note.ownRate);
-      text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "На линии: %1 бод, %2 Гц")
-                                      .arg(locale.toString(note.baud, 'f', 3),
-                                           locale.toString(note.frequency, 'f', 3));
+      if (note.nominal) {
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("LineNote", "Микросхеме задано %1 бод (%2 Гц); как она их делает, не опубликовано: устройство не сообщает.")
+                    .arg(locale.toString(note.baud, 'f', 3), locale.toString(note.frequency, 'f', 3));
+      } else {
+        text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "На линии: %1 бод, %2 Гц")
+                                        .arg(locale.toString(note.baud, 'f', 3),
+                                             locale.toString(note.frequency, 'f', 3));
+      }
+      if (note.otherBaud != 0) {
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("LineNote", "Если предделитель микросхемы не ограничен: %1 бод, %2 Гц")
+                    .arg(locale.toString(note.otherBaud, 'f', 3), locale.toString(note.otherFrequency, 'f', 3));
+      }
+      if (note.stopBits > 1) {
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("LineNote", "Микросхема держит стоповый бит %1 битовых интервала: кадр длиннее десяти.")
+                    .arg(locale.toString(note.stopBits, 'f', 2));
+      }
       if (note.exact) {
         text += QLatin1Char('\n') + QCoreApplication::translate("LineNote", "Точно как в показании: делитель задан прямо в UART.");
       } else {

@@ -4,6 +4,6 @@
 #include <QLocale>
 #include <QString>
 
-#include "settings/line_note.h"
+#include "line/line_note.h"
 
-QString LineNoteText(const talmir::settings::LineNote& note, const QLocale& locale);
+QString LineNoteText(const talmir::line::LineNote& note, const QLocale& locale);

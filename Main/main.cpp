@@ -62,9 +62,10 @@ int main(int argc, char* argv[]) {
     MainForm.show();
     MarkStartup("show");
     // From here on the end of a session, kill's default signal or Ctrl-C in
-    // the terminal that started the program close the window as its close box does.
+    // the terminal that started the program close the window as its close box
+    // does, whatever box or dialog is up.
     const CloseSignals closeSignals;
-    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &MainForm, &QWidget::close);
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &MainForm, &TMainForm::closeForTheSystem);
     const int status = QApplication::exec();
     // A port still open after a single frame gets its settings back.
     program.generation().CloseLeftOpen();

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Main/blocked_close.h"
 #include "Main/error_box.h"
 #include "Main/port_watch.h"
 #include "Main/program.h"
@@ -16,6 +21,13 @@
 #include "ui_main_form.h"
 
 namespace gen = talmir::generator;
+
+namespace {
+
+// How often a close that waits looks again whether its way is clear.
+constexpr std::chrono::milliseconds kPendingCloseCheck{10};
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()) {
@@ -28,18 +40,69 @@ TMainForm::TMainForm(QWidget* parent)
   MarkStartup("glyphs");
   SetupLook();
   MarkStartup("look");
+  pendingCloseCheck_ = new QTimer(this);
+  pendingCloseCheck_->setInterval(kPendingCloseCheck);
+  connect(pendingCloseCheck_, &QTimer::timeout, this, &TMainForm::TryPendingClose);
+  blockedClose_ = std::make_unique<BlockedClose>(*this, [this] { PendClose(PendingClose::OnceAnswered); });
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::Deliver(const std::function<void()>& handler) {
+  ++delivering_;
   RunShowingErrors(this, handler);
+  --delivering_;
   // A close put off while a box showed comes once the last box is answered
   // and its handler has returned.
-  if (closeAfterBox_ && QApplication::activeModalWidget() == nullptr) {
-    closeAfterBox_ = false;
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  if (pendingClose_ != PendingClose::None && delivering_ == 0) {
+    QMetaObject::invokeMethod(this, &TMainForm::TryPendingClose, Qt::QueuedConnection);
   }
+}
+
+void TMainForm::closeForTheSystem() { PendClose(PendingClose::AtOnce); }
+
+void TMainForm::PendClose(PendingClose how) {
+  pendingClose_ = std::max(pendingClose_, how);
+  TryPendingClose();
+}
+
+bool TMainForm::GiveWay() {
+  if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr) {
+    popup->close();
+    return true;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+    // Its exec returns to the handler that showed it, which goes on as it
+    // does after the user's answer; a box inside a dialog goes first.
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    return true;
+  }
+  if (windows_->waiting()) {
+    windows_->requestClose();
+    return true;
+  }
+  return false;
+}
+
+void TMainForm::TryPendingClose() {
+  if (pendingClose_ == PendingClose::None || !isVisible()) {
+    pendingClose_ = PendingClose::None;
+    pendingCloseCheck_->stop();
+    return;
+  }
+  // What was sent away has not returned yet to the loop it was shown from.
+  const bool gaveWay = pendingClose_ == PendingClose::AtOnce && GiveWay();
+  if (gaveWay || QApplication::activeModalWidget() != nullptr || windows_->waiting() || delivering_ > 0) {
+    pendingCloseCheck_->start();
+    return;
+  }
+  pendingClose_ = PendingClose::None;
+  pendingCloseCheck_->stop();
+  close();
 }
 
 void TMainForm::post(std::function<void()> call) {
@@ -83,8 +146,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (QApplication::activeModalWidget() != nullptr) {
     // A box is up, and the handler that showed it goes on once it is
     // answered: the window closes after that, not under it.
-    closeAfterBox_ = true;
     event->ignore();
+    PendClose(PendingClose::OnceAnswered);
     return;
   }
   if (windows_->waiting()) {

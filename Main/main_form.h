@@ -21,6 +21,8 @@ struct RefusedPort;
 }
 class Program;
 class PortWatch;
+class BlockedClose;
+class QTimer;
 
 class TMainForm final : public QWidget {
   Q_OBJECT
@@ -44,6 +46,12 @@ class TMainForm final : public QWidget {
   // FormCreate, which lists `ports` (looked at now unless the caller did it
   // already). `program` must outlive the bindings' use: until the close.
   void attach(Program& program, StartupPorts ports = LookAtPorts());
+
+  // A close the system asks for (a signal, the end of the session): the box
+  // or dialog up gives way as if answered or cancelled, a single frame's
+  // wait gives up, and the window closes as its close box closes it, once
+  // the handler that was under way has returned.
+  void closeForTheSystem();
 
   // The controls, for the tests and the start-up probe.
   const Ui::MainForm& controls() const { return *ui_; }
@@ -79,6 +87,20 @@ class TMainForm final : public QWidget {
   std::unique_ptr<PortWatch> portWatch_;
   // The start-up's look at the ports, until FormCreate lists it.
   talmir::serial::PortListing startupListing_;
-  // A close request came while a box showed.
-  bool closeAfterBox_ = false;
+  // A close that could not come at once: under a box, a dialog, a single
+  // frame's wait, or while a handler was under way.
+  enum class PendingClose { None, OnceAnswered, AtOnce };
+  void PendClose(PendingClose how);
+  // Closes the window if nothing stands in the way any longer; AtOnce first
+  // sends away what stands there. Checked again shortly while it cannot.
+  void TryPendingClose();
+  // Closes the popup, or the topmost modal box or dialog, or ends a single
+  // frame's wait; true when there was one.
+  bool GiveWay();
+
+  PendingClose pendingClose_ = PendingClose::None;
+  QTimer* pendingCloseCheck_ = nullptr;
+  // Handlers under way (Deliver within Deliver while a box shows).
+  int delivering_ = 0;
+  std::unique_ptr<BlockedClose> blockedClose_;
 };

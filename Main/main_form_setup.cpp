@@ -10,7 +10,8 @@
 #include "Main/port_watch.h"
 #include "Main/program.h"
 #include "Main/window_face.h"
-#include "solver/setting_apply.h"
+#include "settings/setting_apply.h"
+#include "solver/setting_rate.h"
 #include "ui_main_form.h"
 
 namespace {
@@ -113,11 +114,14 @@ void TMainForm::SetupConnections() {
   bind(ui_->Bit6, &CellImage::clicked, [&pattern] { pattern.Bit6Click(); });
   bind(ui_->Bit7, &CellImage::clicked, [&pattern] { pattern.Bit7Click(); });
 
-  // From the read-out to a frequency: the setting chosen goes in as an edit.
+  // From the read-out to a frequency: the setting chosen goes in whole.
   new FrequencyEntry(
       *this, *ui_->BaudLabel, *ui_->ToolPanel, [this] { return windows_->portName(); },
       [this, &pattern](const talmir::solver::Setting& setting) {
-        Deliver([this, &pattern, setting] { talmir::solver::ApplySetting(setting, program_->divisor(), pattern); });
+        Deliver([this, &pattern, setting] {
+          talmir::settings::ApplySetting(setting.pattern, talmir::solver::RateOf(setting), program_->divisor(),
+                                         pattern, program_->worker());
+        });
       });
 }
 

@@ -34,6 +34,7 @@ class Program {
   talmir::generator::GenerationControl& generation() { return generator_.control(); }
   talmir::settings::DivisorEditor& divisor() { return divisor_; }
   talmir::settings::PatternEditor& pattern() { return pattern_; }
+  talmir::generator::WorkerControl& worker() { return generator_.worker(); }
   // How far the series or stream now going has got on the line.
   const talmir::generator::SeriesProgress& progress() const { return generator_.progress(); }
 

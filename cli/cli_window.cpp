@@ -1,6 +1,5 @@
 #include "cli/cli_window.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "cli/one_line.h"
@@ -9,13 +8,6 @@ namespace talmir::cli {
 
 CliWindow::CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err, ProgressLine& progress)
     : command_(command), loop_(loop), err_(err), progress_(progress) {}
-
-std::string CliWindow::divisorText() const {
-  // The five digits the window's field holds.
-  char text[16];
-  std::snprintf(text, sizeof text, "%05d", command_.divisor);
-  return text;
-}
 
 void CliWindow::showError(generator::ErrorKind kind, std::string_view text, std::string_view,
                           std::string_view detail) {

@@ -22,7 +22,7 @@ class CliWindow final : public generator::GenerationWindow {
   CliWindow(const SendCommand& command, MainLoop& loop, std::ostream& err, ProgressLine& progress);
 
   std::string portName() const override { return command_.port; }
-  std::string divisorText() const override;
+  platform::PortRate rateInForce() const override { return command_.rate; }
   std::string seriesText() const override { return std::to_string(command_.series); }
   bool dtrTicked() const override { return command_.dtr; }
   bool rtsTicked() const override { return command_.rts; }

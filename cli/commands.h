@@ -23,7 +23,8 @@ int RunReadout(const ReadoutCommand& command, std::ostream& out);
 // SIGTERM, SIGHUP, SIGPIPE or SIGQUIT, which are Stop. Closes the port as Stop does. `progress`: show
 // the progress line on `err`. A rate of the chip's own that the port's
 // device does not make is refused first, with the nearest it does make
-// (kExitUsage), and nothing is opened.
+// (kExitUsage), and nothing is opened; so is a stream whose time is shorter
+// than one frame at its rate.
 int RunSend(const SendCommand& command, std::ostream& err, bool progress);
 
 // RunSend for a command of breaks: each held for its length by the steady
@@ -34,9 +35,11 @@ int RunSendBreak(const SendCommand& command, std::ostream& err);
 
 // RunSend for a command that asks for a frequency: the best setting the
 // port takes (115200 / divisor or a rate of its chip's own; the solver's
-// ranking), told on `err`
-// before the port opens. A frequency none reaches within the tolerance is
-// refused there with the nearest (kExitUsage), and nothing is opened.
+// ranking), told on `err` before the port opens. Where the port refuses the
+// setting's rate ("Bad baud rate", nothing sent), the next of the solver's
+// table at another rate is tried and told; with every one refused, the
+// last refusal is the status. A frequency none reaches within the tolerance
+// is refused with the nearest (kExitUsage), and nothing is opened.
 int RunSendAtFrequency(const SendCommand& command, std::ostream& err, bool progress);
 
 // The solver's table of settings for the frequency on `out`; a frequency

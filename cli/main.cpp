@@ -4,10 +4,13 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/output_watch.h"
 
 namespace {
 
@@ -23,9 +26,7 @@ int Run(const talmir::cli::Command& command) {
   return RunList(std::cout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int ParseAndRun(int argc, char** argv) {
   const talmir::cli::Parsed parsed = talmir::cli::ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.command) return parsed.exitCode;
   try {
@@ -35,4 +36,18 @@ int main(int argc, char** argv) {
     std::cerr << "talmir-cli: " << e.what() << std::endl;
     return talmir::cli::kExitPortRefused;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A list, a table or a help text that did not reach standard output is a
+  // failure, whatever the command made of it.
+  talmir::cli::OutputWatch output(std::cout);
+  const int status = ParseAndRun(argc, argv);
+  const std::optional<std::string> failure = output.Failure();
+  if (!failure) return status;
+  std::cerr << "talmir-cli: standard output could not be written" << (failure->empty() ? "" : ": ") << *failure
+            << std::endl;
+  return talmir::cli::kExitOutputFailed;
 }

@@ -2,18 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "cli/break_options.h"
 #include "cli/target_options.h"
 #include "solver/chip_catalogue.h"
 #include "cli/values.h"
 #include "generator/gen_state.h"
-#include "generator/stream_pacer.h"
 #include "platform/line_rate.h"
 
 namespace talmir::cli {
@@ -43,7 +41,9 @@ constexpr const char* kSendFooter =
     "and a device of unknown kind take 115200 / divisor only.\n"
     "--freq picks the rate and pattern that come nearest to a frequency on the port's line, as\n"
     "talmir-cli solve -p PORT lists them first, and says which it chose; a frequency that nothing\n"
-    "the port takes reaches within --tolerance is refused (exit status 2) with the nearest.\n"
+    "the port takes reaches within --tolerance is refused (exit status 2) with the nearest. Where the\n"
+    "port refuses the rate (\"Bad baud rate\", nothing sent), the next setting of the list at another\n"
+    "rate is tried and named; with every one refused, the last refusal ends the run (exit status 1).\n"
     "--break T holds the line in break (TX low) for T, then lets it back to idle (mark); no frame goes\n"
     "before or after. T takes us, ms or s, a bare number is ms, '.' or ',' as the point (800us, 2,5ms).\n"
     "With --series N a train of N breaks, --gap T of idle line between (default: the break's length,\n"
@@ -93,7 +93,14 @@ constexpr const char* kSolveFooter =
     "-p plans for the device behind a port, --chip for a chip not plugged in; with neither, the line\n"
     "carries 115200 / divisor exactly. A rate marked \"own\" is one the chip makes besides\n"
     "115200 / divisor, which send --baud sets. A frequency that nothing reaches within\n"
-    "--tolerance is refused (exit status 2) with the nearest setting.\n";
+    "--tolerance is refused (exit status 2) with the nearest setting.\n"
+    "The line's figures are exact on the 16550, the FTDI chips, the CP2102, CP2103, CP2104 and\n"
+    "CP2102N, and the PL2303 off its listed rates, from their published divisor rules. The CH340's\n"
+    "are the limited-prescaler kind's; where the other kind misses --tolerance the row says what it\n"
+    "makes, and above 500 kbaud the frame is longer: the chip holds the stop bit 2 us. Rows marked\n"
+    "\"nominal\" give the rate the chip is handed, whose making is not published: the CP2101,\n"
+    "the CP2108 and the PL2303's listed rates. The FT8U100AX, the legacy PL2303H off its list and\n"
+    "the PL2303G do not tell what they make.\n";
 
 // A CLI11 check from one of the readers in values.h.
 // Its description stays empty: the option's type name says what it takes.
@@ -153,9 +160,9 @@ struct FrameTexts {
     if (!baud.empty()) return Value(ReadBaud, baud);
     return divisor.value_or(fallback);
   }
-  SendRate Rate(int fallback) const {
+  platform::PortRate Rate(platform::PortRate fallback) const {
     if (!baud.empty()) return Value(ReadSendBaud, baud);
-    return {divisor.value_or(fallback), 0};
+    return divisor ? platform::PortRate::OfDivisor(*divisor) : fallback;
   }
   std::uint8_t Pattern(std::uint8_t fallback) const {
     if (!bits.empty()) return Value(ReadBits, bits);
@@ -163,17 +170,28 @@ struct FrameTexts {
   }
 };
 
-// "0.087 ms", "86.806 ms": a frame's time on the line, in the read-out's unit.
-std::string FrameTimeText(std::chrono::nanoseconds time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(time.count()) / 1e6);
-  return text;
-}
-
 // One line, naming what is wrong.
 int Refuse(std::ostream& err, std::string_view what) {
   err << kProgram << ": " << what << '\n';
   return kExitUsage;
+}
+
+// "--bogus is no option of talmir-cli send (...)" for the first argument no
+// command took; empty when each found its place. CLI11 reports what is
+// missing before what is left over ("send --bogus": only that --port is
+// required), where the argument no command knows is the mistake to name.
+std::string UnknownArgument(const CLI::App& app) {
+  std::vector<const CLI::App*> commands{&app};
+  for (const CLI::App* command : app.get_subcommands()) commands.push_back(command);
+  for (const CLI::App* command : commands) {
+    const std::vector<std::string> left = command->remaining();
+    if (left.empty()) continue;
+    const std::string name =
+        command == &app ? std::string(kProgram) : std::string(kProgram) + " " + command->get_name();
+    return left.front() + (left.front().starts_with('-') ? " is no option of " : " is no argument of ") + name +
+           " (" + name + " --help lists them)";
+  }
+  return {};
 }
 
 }  // namespace
@@ -269,6 +287,8 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
       app.exit(e, out, err);
       return {std::nullopt, kExitSent};
     }
+    if (const std::string unknown = UnknownArgument(app); !unknown.empty())
+      return {std::nullopt, Refuse(err, unknown)};
     return {std::nullopt, Refuse(err, e.what())};
   }
 
@@ -286,22 +306,10 @@ Parsed ParseCommandLine(int argc, const char* const* argv, std::ostream& out, st
   // --single is the default mode.
   if (series->count() == 1) sending.mode = SendCommand::Mode::Series;
   if (stream->count() == 1) sending.mode = SendCommand::Mode::Stream;
-  const SendRate sendRate = sendFrame.Rate(sending.divisor);
-  if (sendRate.ownRate == 0) sending.divisor = sendRate.divisor;
-  sending.ownRate = sendRate.ownRate;
-  if (!secondsText.empty()) {
-    sending.time = Value(ReadSeconds, secondsText);
-    // A stream ended before its first frame is through would send nothing.
-    platform::PortSettings rate;
-    rate.divisor = static_cast<std::uint32_t>(sending.divisor);
-    if (sending.ownRate != 0) rate = {.baudRate = sending.ownRate};
-    const std::chrono::nanoseconds frame = generator::LineTime(1, rate);
-    const std::string at = sending.ownRate != 0 ? std::to_string(sending.ownRate) + " baud"
-                                                : "divisor " + std::to_string(sending.divisor);
-    if (*sending.time < frame)
-      return {std::nullopt, Refuse(err, "--seconds " + secondsText + " is shorter than one frame at " + at + " (" +
-                                            FrameTimeText(frame) + ")")};
-  }
+  sending.rate = sendFrame.Rate(sending.rate);
+  // Checked against one frame where the rate is known, by RunSend: with
+  // --freq only the solver's choice gives it.
+  if (!secondsText.empty()) sending.time = Value(ReadSeconds, secondsText);
   sending.pattern = sendFrame.Pattern(sending.pattern);
   if (sendFreq->count() == 1) sending.target = sendTarget.Target();
   if (hold->count() == 1) {

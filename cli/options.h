@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "generator/gen_state.h"
+#include "platform/port_rate.h"
 #include "solver/frequency_solver.h"
 
 namespace talmir::cli {
@@ -21,6 +22,9 @@ inline constexpr int kExitPortRefused = 1;  // the port would not open or take t
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortStopped = 3;  // the port stopped taking output
 inline constexpr int kExitSignalBase = 128;  // + the signal that ended the run
+// Standard output would not take what a command wrote: the system refused,
+// as for a port.
+inline constexpr int kExitOutputFailed = kExitPortRefused;
 
 struct ListCommand {};
 
@@ -29,10 +33,9 @@ struct SendCommand {
 
   std::string port;
   // As the window starts: divisor 1, pattern 0x55, DTR and RTS dropped.
-  int divisor = 1;
-  // A rate of the port's chip's own in place of the divisor (--baud past
-  // what a divisor gives); 0 for none. The port takes or refuses it.
-  std::uint32_t ownRate = 0;
+  // The rate may be one of the port's chip's own in place of a divisor
+  // (--baud past what a divisor gives); the port takes or refuses it.
+  platform::PortRate rate;
   std::uint8_t pattern = generator::kDefaultPattern;
   bool dtr = false;
   bool rts = false;

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/main_loop.h"
 #include "cli/progress_line.h"
+#include "cli/stream_time_check.h"
 #include "cli/values.h"
 #include "generator/gen_state.h"
 #include "generator/generator.h"
@@ -40,7 +41,7 @@ class Session {
 // does take; empty when it takes it. Asked before the port opens.
 std::string OwnRateRefusal(const SendCommand& command) {
   platform::PortApi& ports = platform::ports();
-  const std::uint32_t rate = command.ownRate;
+  const std::uint32_t rate = command.rate.ownRate();
   if (platform::ownRateTaken(ports.ownRate(command.port, rate), rate)) return {};
   const std::string asked = "--baud " + std::to_string(rate) + ": ";
   const std::uint32_t nearest =
@@ -67,7 +68,11 @@ void Start(generator::GenerationControl& generation, SendCommand::Mode mode) {
 }  // namespace
 
 int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
-  if (command.ownRate != 0) {
+  if (const std::string refusal = StreamTimeRefusal(command); !refusal.empty()) {
+    err << "talmir-cli: " << refusal << '\n';
+    return kExitUsage;
+  }
+  if (command.rate.isOwn()) {
     if (const std::string refusal = OwnRateRefusal(command); !refusal.empty()) {
       err << "talmir-cli: " << refusal << '\n';
       return kExitUsage;
@@ -75,8 +80,9 @@ int RunSend(const SendCommand& command, std::ostream& err, bool progress) {
   }
   ProgressLine line(err, progress && !command.quiet);
   Session session(command, err, line);
+  // The pattern and the rate go in together, before the start: the start
+  // puts the rate on the port (CliWindow::rateInForce) with the worker idle.
   generator::Pattern = command.pattern;
-  generator::OwnRate = command.ownRate;
   Start(session.core.control(), command.mode);
   const Clock::time_point started = Clock::now();
   // An untimed stream runs until a signal.

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "solver/chip_catalogue.h"
@@ -9,6 +10,10 @@
 
 namespace talmir::cli {
 namespace {
+
+// Frequencies as --freq takes them. A ',' would read as the decimal point of
+// the one beside it, so the list goes by ';'.
+constexpr const char* kFrequencyExamples = "50; 38k; 38.5k or 38,5k; 1.5M";
 
 // A CLI11 check from a reader of solver/target_text.h.
 CLI::Validator Check(std::optional<double> (*read)(std::string_view), std::string what) {
@@ -22,9 +27,10 @@ CLI::Option* TargetTexts::Add(CLI::App& command, bool required) {
   CLI::Option* freq =
       command
           .add_option("-f,--freq", frequency,
-                      "The pulse frequency, Hz: 50, 38k, 38,5k, 1.5M (k a thousand, M a million)")
+                      std::string("The pulse frequency, Hz: ") + kFrequencyExamples + " (k a thousand, M a million)")
           ->type_name("F")
-          ->check(Check(solver::ReadFrequency, "frequency above 0 and at most 100M (50, 38k, 38,5k, 1.5M)"));
+          ->check(Check(solver::ReadFrequency,
+                        std::string("frequency above 0 and at most 100M (") + kFrequencyExamples + ")"));
   if (required) freq->required();
   command.add_option("--duty", duty, "The share of each period the line is low, in percent; default 50")
       ->type_name("PERCENT")
@@ -48,13 +54,17 @@ solver::Target TargetTexts::Target() const {
 
 std::string ChipHelp() {
   constexpr std::size_t kWidth = 96;
-  std::string text = "--chip takes", line;
-  for (const solver::Chip& chip : solver::Chips()) {
-    const std::string word = " " + chip.name + (&chip == &solver::Chips().back() ? "." : ",");
-    if (text.size() - text.rfind('\n', text.size() - 1) + word.size() > kWidth) text += '\n';
-    text += text.back() == '\n' ? word.substr(1) : word;
+  // Lines broken between the names, never inside one.
+  std::istringstream words("--chip takes " + solver::ChipNames() + ".");
+  std::string text, line;
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      text += line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
   }
-  return text + '\n';
+  return text + line + '\n';
 }
 
 }  // namespace talmir::cli

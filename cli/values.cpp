@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "generator/int_text.h"
@@ -70,11 +71,13 @@ Read<int> ReadBaud(std::string_view text) {
                           " baud (115200 / divisor) exactly; the nearest: " + nearest);
 }
 
-Read<SendRate> ReadSendBaud(std::string_view text) {
-  if (const Read<int> divisor = ReadBaud(text); divisor.value) return Read<SendRate>::Ok({*divisor.value, 0});
+Read<platform::PortRate> ReadSendBaud(std::string_view text) {
+  using platform::PortRate;
+  if (const Read<int> divisor = ReadBaud(text); divisor.value)
+    return Read<PortRate>::Ok(PortRate::OfDivisor(*divisor.value));
   const Read<int> rate = ReadNumber(text, 1, static_cast<int>(platform::kHighestOwnRate));
-  if (!rate.value) return Read<SendRate>::Wrong(rate.wrong);
-  return Read<SendRate>::Ok({0, static_cast<std::uint32_t>(*rate.value)});
+  if (!rate.value) return Read<PortRate>::Wrong(rate.wrong);
+  return Read<PortRate>::Ok(PortRate::Own(static_cast<std::uint32_t>(*rate.value)));
 }
 
 Read<std::uint8_t> ReadPattern(std::string_view text) {
@@ -115,7 +118,8 @@ Read<std::chrono::nanoseconds> ReadSeconds(std::string_view text) {
                                             std::chars_format::fixed);
   if (!plain || error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > kDay)
     return Read<std::chrono::nanoseconds>::Wrong(std::string(text) + " is no time in seconds above 0 and at most a day");
-  return Read<std::chrono::nanoseconds>::Ok(std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
+  // Rounded, not cut: 0.3 s is 300000000 ns, not the 299999999 that 0.3 * 1e9 falls short of.
+  return Read<std::chrono::nanoseconds>::Ok(std::chrono::nanoseconds(std::llround(seconds * 1e9)));
 }
 
 }  // namespace talmir::cli

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/port_rate.h"
+
 namespace talmir::cli {
 
 template <typename T>
@@ -31,11 +33,7 @@ Read<int> ReadBaud(std::string_view text);
 // The rate send is asked for: the divisor whose rate is `text` baud
 // exactly, else a rate of the chip's own (platform/own_rate.h), up to
 // platform::kHighestOwnRate, which only the port can take or refuse.
-struct SendRate {
-  int divisor = 0;
-  std::uint32_t ownRate = 0;
-};
-Read<SendRate> ReadSendBaud(std::string_view text);
+Read<platform::PortRate> ReadSendBaud(std::string_view text);
 // A byte: 0x00..0xFF, or 0..255 in decimal.
 Read<std::uint8_t> ReadPattern(std::string_view text);
 // The eight data bits as sent, bit 0 (the first after the start bit) on the

@@ -209,8 +209,10 @@ TGenThread::Next TGenThread::StreamDeep(std::uint64_t run, const platform::PortS
     const int room = kDeepFill - queued;
     if (outcome == Outcome::Done && room > 0) {
       // One reading of the pattern per top-up: a top-up never mixes two.
-      std::fill_n(Buffer.begin(), room, Pattern.load());
+      // Read once the gate has let the call through, so that a write held by
+      // a Suspend sends the pattern the hold left, never the one before it.
       outcome = gate_->PortCall(run, [&](std::stop_token stop) {
+        std::fill_n(Buffer.begin(), room, Pattern.load());
         return WriteFrames(api, Buffer.data(), static_cast<std::uint32_t>(room), stop);
       });
     }
@@ -229,8 +231,8 @@ TGenThread::Next TGenThread::StreamPaced(std::uint64_t run, std::uint32_t baud, 
     const Clock::time_point now = Clock::now();
     const int due = pacer.FramesDue(now);
     if (due > 0) {
-      std::fill_n(Buffer.begin(), due, Pattern.load());
       const Outcome outcome = gate_->PortCall(run, [&](std::stop_token stop) {
+        std::fill_n(Buffer.begin(), due, Pattern.load());
         return WriteFrames(api, Buffer.data(), static_cast<std::uint32_t>(due), stop);
       });
       if (const std::optional<Next> end = StreamEnds(outcome, run)) return *end;

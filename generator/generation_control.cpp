@@ -32,11 +32,6 @@ void GenerationControl::PurgeOutput() {
   if (port != platform::kNoHandle) platform::ports().purge(port, kPurgeAll);
 }
 
-int GenerationControl::SetDivisorRate() {
-  if (const std::uint32_t own = OwnRate.load(); own != 0) return serial::SetOwnRate(own);
-  return serial::SetDivisor(StrToIntOrThrow(window_.divisorText()));
-}
-
 void GenerationControl::BeginRun(std::int32_t mode, int seriesFrames) {
   running_ = ++lastRun_;
   worker_.BeginRun(running_, mode, seriesFrames);
@@ -59,7 +54,7 @@ bool GenerationControl::PreparePort() {
     window_.pressModeButton(gmIdle);
     return false;
   }
-  if (SetDivisorRate() == 0) {
+  if (serial::SetRate(window_.rateInForce()) == 0) {
     window_.showError(ErrorKind::PortRefused, kBadBaudRate, kErrorCaption, {});
     window_.pressModeButton(gmIdle);
     return false;
@@ -164,7 +159,7 @@ void GenerationControl::GenPortChange() {
   if (serial::OpenPort(window_.portName()) == 0) {
     failure = kCantOpenPort;
     detail = serial::ReasonText(serial::Opening().refusal);
-  } else if (SetDivisorRate() == 0) {
+  } else if (serial::SetRate(window_.rateInForce()) == 0) {
     failure = kBadBaudRate;
   }
   if (failure.empty()) {

@@ -16,8 +16,8 @@ class GenerationControl {
   // Starts idle: GenMode is this object's to write.
   GenerationControl(GenerationWindow& window, WorkerControl& worker);
 
-  // True when a start may go on: the selected port is open, at 115200 / the
-  // divisor (or the own rate in force, gen_state.h), with DTR and RTS as ticked. Shows the error box otherwise.
+  // True when a start may go on: the selected port is open, at the window's
+  // rate in force, with DTR and RTS as ticked. Shows the error box otherwise.
   bool PreparePort();
 
   void SingleGenBtnClick();
@@ -66,9 +66,6 @@ class GenerationControl {
   // has left the transmitter (Left); Stuck when the limit passed first or the
   // status could not be read, Closing when the window is being closed.
   SingleFrame WaitSingleFrameLeft();
-  // SetDivisor with the divisor in the window, or SetOwnRate where an own
-  // rate is in force; its result.
-  int SetDivisorRate();
   // DTR and RTS of the open port as the boxes are ticked.
   void ApplyLines();
   // Gives the start about to set its mode a new run and hands it to the worker.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/port_rate.h"
+
 namespace talmir::generator {
 
 // What an error box of generation control reports.
@@ -21,9 +23,10 @@ class GenerationWindow {
 
   // Name of the chosen port ("COM3"), empty when nothing is selected.
   virtual std::string portName() const = 0;
-  // The divisor field's text: decimal digits, zero-padded as the field shows
-  // them ("00012"), whose value the divisor editor keeps from 1 to 65535.
-  virtual std::string divisorText() const = 0;
+  // The rate a start puts on the port: the divisor the field shows (the
+  // divisor editor keeps it from 1 to 65535), or the rate of the chip's own
+  // in force in its place.
+  virtual platform::PortRate rateInForce() const = 0;
   // The series length field's text, as typed: the number of frames a
   // series sends.
   virtual std::string seriesText() const = 0;

@@ -9,6 +9,16 @@
 // base clock when div falls outside 9..255 (or, on devices with a limited
 // prescaler, whenever ps < 3), then takes div + 1 when that is nearer.
 // Requests outside 46 .. 3000000 are clamped to that range without a word.
+// Which devices take the limited prescaler the driver finds out at attach
+// (ch341_detect_quirks: those that refuse a read of the break register), and
+// no sysfs attribute shows it, so rate_model.cpp asks both kinds.
+//
+// The stop bit: the chip holds it at least 2.00 us, one bit-time up to
+// 500 kbaud and more above (scope measurements of a CH341 sending 0x55 at
+// 500 k, 1 M, 2 M and 3 Mbaud: 1, 2, 4 and 6 stop bit-times; nospam2000's
+// "ch341-baudrate-calculation", README, "Stop bit length too long for baud
+// rates > 500000"). Rates between the measured ones are taken to hold it the
+// same 2 us.
 
 #include "platform/rate_families.h"
 
@@ -16,6 +26,7 @@ namespace talmir::platform::rates {
 namespace {
 
 constexpr std::uint64_t kClock = 48'000'000;
+constexpr double kLeastStopSeconds = 2e-6;
 
 constexpr std::uint64_t clockDivider(int ps, int fact) {
   return std::uint64_t{1} << (12 - 3 * ps - fact);
@@ -41,7 +52,9 @@ MadeRate ch34x(bool limitedPrescaler, std::uint32_t requested) {
   if (16 * kClock / (clock * div) - 16 * speed >= 16 * speed - 16 * kClock / (clock * (div + 1))) {
     ++div;
   }
-  return made(static_cast<double>(kClock) / static_cast<double>(clock * div));
+  MadeRate rate = made(static_cast<double>(kClock) / static_cast<double>(clock * div));
+  rate.minStopSeconds = kLeastStopSeconds;
+  return rate;
 }
 
 }  // namespace talmir::platform::rates

@@ -11,6 +11,13 @@
 namespace talmir::platform::rates {
 
 inline MadeRate made(double baud) { return {MadeRate::Kind::Made, baud}; }
+// A rate the chip takes but whose making no published rule tells: `baud` is
+// the rate the driver hands it.
+inline MadeRate nominal(double baud) {
+  MadeRate rate = made(baud);
+  rate.nominal = true;
+  return rate;
+}
 inline MadeRate refused() { return {MadeRate::Kind::Refused, 0}; }
 inline MadeRate unknown() { return {}; }
 
@@ -44,18 +51,19 @@ MadeRate ftdi(FtdiModel, std::uint32_t requested);
 void ftdiSteps(FtdiModel, double rate, std::size_t perSide, std::vector<RateStep>& out);
 
 enum class Cp210xModel : std::uint8_t {
-  Cp2101,   // the AN205 table up to 921600
-  Cp2102,   // CP2102/CP2103: the AN205 table up to 1 Mbaud
-  Cp2104,   // 48 MHz divider, up to 2 Mbaud
-  Cp2102N,  // 48 MHz divider, up to 3 Mbaud
-  Cp2108,   // asked for AN205 table rates below 1 Mbaud, 48 MHz divider, up to 2 Mbaud
+  Cp2101,   // asked for AN205 table rates up to 921600; its reloads are not published: nominal
+  Cp2102,   // CP2102/CP2103: the AN205 table's reloads, up to 1 Mbaud
+  Cp2104,   // 48 MHz divider on the driver's integer rate, up to 2 Mbaud
+  Cp2102N,  // as the CP2104, up to 3 Mbaud
+  Cp2108,   // asked for AN205 table rates below 1 Mbaud, up to 2 Mbaud; its divider is not published: nominal
 };
 MadeRate cp210x(Cp210xModel, std::uint32_t requested);
 void cp210xSteps(Cp210xModel, double rate, std::size_t perSide, std::vector<RateStep>& out);
 
 // CH340/CH341; `limitedPrescaler` for the devices whose driver finds them
 // unable to run the faster base clock with a prescaler (it probes for it at
-// attach and shows the result nowhere in sysfs).
+// attach and shows the result nowhere in sysfs). Every rate made carries the
+// chip's least stop-bit time.
 MadeRate ch34x(bool limitedPrescaler, std::uint32_t requested);
 // The steps of both kinds of chip.
 void ch34xSteps(double rate, std::size_t perSide, std::vector<RateStep>& out);

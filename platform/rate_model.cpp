@@ -167,10 +167,17 @@ Family familyOf(const DeviceIdentity& id) {
   if (id.driver == "ftdi_sio") return ftdiFamily(id.release);
   if (id.driver == "cp210x") return cp210xFamily(id);
   if (id.driver == "ch341-uart") {
-    // Whether the chip has the limited prescaler the driver probes for is
-    // not in sysfs; the limited one's divisors are the coarser.
+    // Whether the chip has the limited prescaler the driver probes for
+    // (ch341_detect_quirks: a failed read of the break register) is not in
+    // sysfs: the rate is the limited kind's, whose divisors are the coarser,
+    // with what the other kind makes beside it. The steps are both kinds'.
     return {"WCH CH340/CH341",
-            [](const DeviceIdentity&, std::uint32_t r) { return rates::ch34x(true, r); },
+            [](const DeviceIdentity&, std::uint32_t r) {
+              MadeRate rate = rates::ch34x(true, r);
+              const MadeRate other = rates::ch34x(false, r);
+              if (rate.kind == MadeRate::Kind::Made && other.baud != rate.baud) rate.otherBaud = other.baud;
+              return rate;
+            },
             [](const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
               rates::ch34xSteps(rate, perSide, out);
             }};
@@ -180,6 +187,10 @@ Family familyOf(const DeviceIdentity& id) {
 }
 
 }  // namespace
+
+double stopBitTimes(const MadeRate& made, double baud) {
+  return std::max(1.0, made.minStopSeconds * baud);
+}
 
 std::string_view familyName(const DeviceIdentity& id) { return familyOf(id).name; }
 

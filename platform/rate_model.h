@@ -18,12 +18,28 @@ namespace talmir::platform {
 struct MadeRate {
   enum class Kind : std::uint8_t { Unknown, Made, Refused } kind = Kind::Unknown;
   double baud = 0;   // Made: what the line carries
+  // Made, but only as the rate the chip is handed: the chip takes it, and
+  // how it divides its clock for it is published nowhere, so the line's
+  // rate is not vouched for ("the device does not tell").
+  bool nominal = false;
+  // Made, by a chip of two kinds that its driver tells apart at attach and
+  // sysfs does not (the CH340/CH341 with and without the limited
+  // prescaler): what the other kind puts on the line. 0 where every kind
+  // makes `baud`.
+  double otherBaud = 0;
+  // The least time the chip holds the stop bit, in seconds (the CH34x's
+  // 2 us); 0 where it is one bit-time at every rate.
+  double minStopSeconds = 0;
 };
 // Unknown: no model for the device (a pseudo-terminal, an unknown driver, a
 // variant whose rule is not published), or the rate is one the model cannot
 // vouch for. Refused: the chip cannot make the rate (beyond its maximum,
 // below its minimum, a divisor its maker rules out) and the driver falls back
 // to another rate or clamps it.
+
+// The stop bit's length in bit-times at `baud` on a chip that makes `made`:
+// one, or longer where the chip holds it for a least time.
+double stopBitTimes(const MadeRate& made, double baud);
 
 // "16550 UART", "FTDI FT232R", ...; empty for a device no model covers.
 std::string_view familyName(const DeviceIdentity&);

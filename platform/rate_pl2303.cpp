@@ -1,8 +1,10 @@
 // Prolific PL2303 USB UARTs behind the Linux pl2303 driver.
 //
 // Sources: the PL2303 data sheets' lists of supported rates (75 .. 6 Mbaud,
-// the table below), taken at their nominal figure since the chip's own
-// divisor for them is not published; the divisor encodings the Linux driver
+// the table below), which the driver hands the chip as they are
+// (pl2303_encode_baud_rate, through pl2303_encode_baud_rate_direct); how the
+// chip divides its clock for them is not published, so they are nominal;
+// the divisor encodings the Linux driver
 // documents (drivers/usb/serial/pl2303.c, pl2303_encode_baud_rate_divisor:
 // 12 MHz * 32 / (mantissa * 4^exponent), 9-bit mantissa, exponent up to 7;
 // pl2303_encode_baud_rate_divisor_alt for the TA and TB: 12 MHz * 32 /
@@ -61,7 +63,7 @@ MadeRate pl2303(Pl2303Model model, std::uint32_t requested) {
   if (requested == 0 || requested > highestRate(model)) return refused();
   if (model == Pl2303Model::G) return unknown();
   if (std::find(kListedRates.begin(), kListedRates.end(), requested) != kListedRates.end()) {
-    return made(requested);
+    return nominal(requested);
   }
   switch (model) {
     case Pl2303Model::Hx:

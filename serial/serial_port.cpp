@@ -3,6 +3,7 @@
 #include "platform/own_rate.h"
 #include "platform/worker_rule.h"
 #include "serial/port_probe.h"
+#include "serial/refused_rates.h"
 
 namespace talmir::serial {
 
@@ -16,12 +17,15 @@ namespace {
 PortOpening opening;
 
 // The open port's settings as they are now, at `divisor` (0: none) and
-// `baudRate`: what SetDivisor and SetOwnRate write, and leave in PortDCB.
-int SetRate(std::uint32_t divisor, std::uint32_t baudRate) {
+// `baudRate`: what SetRate writes, and leaves in PortDCB.
+int WriteRate(std::uint32_t divisor, std::uint32_t baudRate) {
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.divisor = divisor;
   PortDCB.baudRate = baudRate;
-  return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
+  if (ports().setSettings(PortHandle, PortDCB)) return 1;
+  // The frequency dialog marks the rows at this rate.
+  NoteRefusedRate(opening.name, divisor, divisor == 0 ? baudRate : 0);
+  return 0;
 }
 
 }  // namespace
@@ -54,19 +58,18 @@ int OpenPort(const std::string& name) {
   return ports().setSettings(PortHandle, PortDCB) ? 1 : 0;
 }
 
-int SetDivisor(std::int32_t divisor) {
-  platform::expectWorkerHeld("SetDivisor");
+int SetRate(const platform::PortRate& rate) {
+  platform::expectWorkerHeld("SetRate");
+  if (rate.isOwn()) {
+    if (PortHandle == kNoHandle) return 0;
+    if (!platform::ownRateTaken(ports().ownRate(opening.name, rate.ownRate()), rate.ownRate())) return 0;
+    return WriteRate(0, rate.ownRate());
+  }
+  const std::int32_t divisor = rate.divisor();
   if (divisor < 1 || static_cast<std::uint32_t>(divisor) > platform::kDivisorMax) return 0;
   if (PortHandle == kNoHandle) return 0;
   const auto asked = static_cast<std::uint32_t>(divisor);
-  return SetRate(asked, platform::kDivisorBase / asked);
-}
-
-int SetOwnRate(std::uint32_t rate) {
-  platform::expectWorkerHeld("SetOwnRate");
-  if (PortHandle == kNoHandle) return 0;
-  if (!platform::ownRateTaken(ports().ownRate(opening.name, rate), rate)) return 0;
-  return SetRate(0, rate);
+  return WriteRate(asked, platform::kDivisorBase / asked);
 }
 
 void ClosePort() {
@@ -81,6 +84,7 @@ void ResetPortState() {
   ClosePort();
   PortDCB = platform::PortSettings{};
   opening = {};
+  ForgetRefusedRates();
 }
 
 }  // namespace talmir::serial

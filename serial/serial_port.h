@@ -5,8 +5,8 @@
 //
 // All of them run on the main thread except WaitTxEmpty, which the worker
 // calls. The worker reads PortHandle for its own port calls, so the routines
-// that change which port is open or how it is set (OpenPort, SetDivisor,
-// SetOwnRate, ClosePort) run only while the worker is held (platform/worker_rule.h).
+// that change which port is open or how it is set (OpenPort, SetRate,
+// ClosePort) run only while the worker is held (platform/worker_rule.h).
 
 #include <atomic>
 #include <cstdint>
@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "platform/port_api.h"
+#include "platform/port_rate.h"
 
 namespace talmir::serial {
 
 // The open port, platform::kNoHandle (-1) when none is open. Only these
 // routines write it.
 extern std::atomic<platform::Handle> PortHandle;
-// The settings record OpenPort and SetDivisor read from the port, change and
+// The settings record OpenPort and SetRate read from the port, change and
 // write back whole.
 extern platform::PortSettings PortDCB;
 
@@ -57,19 +58,15 @@ void EnumPorts(std::vector<std::string>& items);
 // in PortHandle).
 int OpenPort(const std::string& name);
 
-// Sets the open port's rate to 115200 / `divisor`: exactly, on a UART that
-// the layer sets by its own latch, else the integer quotient. 0 for a
-// divisor outside 1..65535 (the port is not touched), with no port open, or
-// when the port refuses the rate, or could come no closer than 5 % to it;
-// the port then keeps its former settings.
-int SetDivisor(std::int32_t divisor);
-
-// Sets the open port to `rate` baud, a rate of its chip's own
-// (platform/own_rate.h): 0 with no port open, for a device that makes no
-// rate of its own or does not make this one within
-// platform::kOwnRateTolerance, or when the port refuses it; the port then
-// keeps its former settings.
-int SetOwnRate(std::uint32_t rate);
+// Puts `rate` on the open port. A divisor sets 115200 / divisor: exactly,
+// on a UART that the layer sets by its own latch, else the integer
+// quotient; 0 for a divisor outside 1..65535 (the port is not touched), or
+// when the port could come no closer than 5 % to it. A rate of the chip's
+// own sets that many baud; 0 for a device that makes no rate of its own or
+// does not make this one within platform::kOwnRateTolerance (not touched).
+// 0 also with no port open, or when the port refuses the rate; the port
+// then keeps its former settings.
+int SetRate(const platform::PortRate& rate);
 
 // Closes the open port, if any.
 void ClosePort();
@@ -85,7 +82,8 @@ int ClrRTS();
 // close ended the wait.
 int WaitTxEmpty(std::stop_token stop = {});
 
-// Back to the state at start: no port open, PortDCB zero, Opening() empty.
+// Back to the state at start: no port open, PortDCB zero, Opening() empty,
+// no rate refused.
 // For tests.
 void ResetPortState();
 

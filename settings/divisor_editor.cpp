@@ -7,6 +7,8 @@
 
 #include "generator/gen_state.h"
 #include "generator/messages.h"
+#include "line/pulse_count.h"
+#include "line/readout.h"
 #include "platform/port_api.h"
 #include "serial/serial_port.h"
 #include "generator/int_text.h"
@@ -48,7 +50,7 @@ void DivisorEditor::BaudEditChange() {
   if (std::cmp_greater(*value, platform::kDivisorMax)) window_.setDivisorText(kHighestText);
   if (completed_ != before) return;
 
-  const int pulses = PulseCount(generator::Pattern.load());
+  const int pulses = line::PulseCount(generator::Pattern.load());
   const std::optional<std::int32_t> divisor = Divisor();
   if (!divisor) return;
   // A pattern toggle, or a nested run that has already applied this divisor,
@@ -58,14 +60,14 @@ void DivisorEditor::BaudEditChange() {
   // pattern toggle keeps it.
   if (changed) EndOwnRate();
   shown_ = *divisor;
-  if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
+  if (const std::uint32_t own = window_.ownRateInForce(); own != 0) {
     ShowOwnRate(own);
     ++completed_;
     return;
   }
-  window_.setReadout(ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
+  window_.setReadout(line::ReadoutText(*divisor, pulses, window_.decimalSeparator(), window_.readoutUnits()));
 
-  if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(*divisor);
+  if (changed && serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(platform::PortRate::OfDivisor(*divisor));
   // After the port: a driver that has just refused its latch gets the
   // integer rate, and the note says so.
   ShowLineNote();
@@ -73,7 +75,7 @@ void DivisorEditor::BaudEditChange() {
 }
 
 void DivisorEditor::ShowLineNote() {
-  if (const std::uint32_t own = generator::OwnRate.load(); own != 0) {
+  if (const std::uint32_t own = window_.ownRateInForce(); own != 0) {
     ShowOwnRate(own);
     return;
   }
@@ -82,21 +84,20 @@ void DivisorEditor::ShowLineNote() {
   const std::string port = window_.portName();
   const platform::LineRate rate =
       port.empty() ? platform::LineRate{} : platform::ports().lineRate(port, static_cast<std::uint32_t>(*divisor));
-  window_.setLineNote(NoteOfLine(port, rate, *divisor, PulseCount(generator::Pattern.load())));
+  window_.setLineNote(line::NoteOfLine(port, rate, *divisor, line::PulseCount(generator::Pattern.load())));
 }
 
 void DivisorEditor::ShowOwnRate(std::uint32_t rate) {
-  const int pulses = PulseCount(generator::Pattern.load());
-  window_.setReadout(ReadoutTextAtRate(rate, pulses, window_.decimalSeparator(), window_.readoutUnits()));
+  const int pulses = line::PulseCount(generator::Pattern.load());
+  window_.setReadout(line::ReadoutTextAtRate(rate, pulses, window_.decimalSeparator(), window_.readoutUnits()));
   const std::string port = window_.portName();
   const platform::MadeRate made = port.empty() ? platform::MadeRate{} : platform::ports().ownRate(port, rate);
-  window_.setLineNote(NoteOfOwnRate(port, port.empty() ? std::string() : platform::ports().lineRate(port, 1).device,
-                                    made, rate, pulses));
+  const std::string device = port.empty() ? std::string() : platform::ports().lineRate(port, 1).device;
+  window_.setLineNote(line::NoteOfOwnRate(port, device, made, rate, pulses));
 }
 
 void DivisorEditor::EndOwnRate() {
-  if (generator::OwnRate.load() == 0) return;
-  generator::OwnRate = 0;
+  if (window_.ownRateInForce() == 0) return;
   // The port still has the own rate: whatever divisor the next run finds is
   // new to it.
   shown_ = 0;
@@ -106,25 +107,33 @@ void DivisorEditor::EndOwnRate() {
 void DivisorEditor::UseOwnRate(std::uint32_t rate) {
   // Only a divisor other than the one shown now ends the rate.
   if (const std::optional<std::int32_t> divisor = Divisor()) shown_ = *divisor;
-  generator::OwnRate = rate;
   window_.setOwnRateInForce(rate);
   ShowOwnRate(rate);
-  if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(0);
+  if (serial::PortHandle.load() != platform::kNoHandle) ApplyToPort(platform::PortRate::Own(rate));
 }
 
 void DivisorEditor::UseDivisor(std::int32_t divisor) {
   EndOwnRate();
+  // Whatever the field showed, the run below puts this divisor on the port.
+  shown_ = 0;
   const std::uint64_t before = completed_;
   window_.setDivisorText(StepText(divisor));
   // The field showed that text already.
   if (completed_ == before) BaudEditChange();
 }
 
-void DivisorEditor::ApplyToPort(std::int32_t divisor) {
+void DivisorEditor::UseRate(const platform::PortRate& rate) {
+  if (rate.isOwn()) {
+    UseOwnRate(rate.ownRate());
+  } else {
+    UseDivisor(rate.divisor());
+  }
+}
+
+void DivisorEditor::ApplyToPort(const platform::PortRate& rate) {
   const generator::WorkerHold held(worker_);
   platform::ports().purge(serial::PortHandle.load(), platform::kPurgeTxClear);
-  const std::uint32_t own = generator::OwnRate.load();
-  if ((own != 0 ? serial::SetOwnRate(own) : serial::SetDivisor(divisor)) == 1) return;
+  if (serial::SetRate(rate) == 1) return;
   // The box is modal and the worker stays held while it is up.
   window_.showError(generator::kBadBaudRate, generator::kErrorCaption, {});
   generation_.StopGenBtnClick();

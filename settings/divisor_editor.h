@@ -10,25 +10,12 @@
 
 #include "generator/generation_control.h"
 #include "generator/worker_control.h"
+#include "platform/port_rate.h"
 #include "settings/divisor_window.h"
-#include "settings/readout_units.h"
 
 namespace talmir::settings {
 
 enum class UpDownDirection : int { None = 0, Up = 1, Down = 2 };
-
-// Falling edges on the line in one frame of `pattern`: 1..5.
-int PulseCount(std::uint8_t pattern);
-
-// "57600,000 Гц / 0,087 мс": the exact frequency and period rounded at the
-// third decimal, halves up, with `separator` as the decimal separator and
-// `units` after each number. `divisor` 1..65535, `pulseCount` 1..5.
-std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
-                        const ReadoutUnits& units = {});
-// The same for a line of `rate` baud (1..), a rate of the chip's own: the
-// frequency rate / 10 x pulses Hz and the period 10 / rate s.
-std::string ReadoutTextAtRate(std::uint32_t rate, int pulseCount, std::string_view separator,
-                              const ReadoutUnits& units = {});
 
 class DivisorEditor {
  public:
@@ -51,7 +38,7 @@ class DivisorEditor {
   void ShowLineNote();
 
   // Puts `rate`, a rate of the selected port's chip's own, in force in place
-  // of the divisor (generator::OwnRate): the read-out shows its frequency,
+  // of the divisor (the window's setOwnRateInForce): the read-out shows its frequency,
   // the note what the line carries, the field that it is not in force; an
   // open port is set to it at once as for a divisor, with the same "Bad baud
   // rate" box and Stop when it refuses. An edit of the divisor (a change of
@@ -61,6 +48,8 @@ class DivisorEditor {
   // ending a rate of the chip's own; an open port is set to it even when the
   // field showed that divisor already.
   void UseDivisor(std::int32_t divisor);
+  // UseOwnRate or UseDivisor, as `rate` is.
+  void UseRate(const platform::PortRate& rate);
 
   // The spinners' change requests. `allowChange` is always set to false: the
   // spinners never move, the field does.
@@ -74,9 +63,9 @@ class DivisorEditor {
   // The field's text as a divisor, nothing when it holds no number from 1 to
   // 65535 (which only a field that did not take a bound's write can show).
   std::optional<std::int32_t> Divisor() const;
-  // The open port takes 115200 / `divisor`, or the own rate in force; on refusal the user is told and
-  // generation stops. The worker is held meanwhile.
-  void ApplyToPort(std::int32_t divisor);
+  // The open port takes `rate`; on refusal the user is told and generation
+  // stops. The worker is held meanwhile.
+  void ApplyToPort(const platform::PortRate& rate);
   // The read-out and note of the own rate in force.
   void ShowOwnRate(std::uint32_t rate);
   // Ends the own rate in force, if any: the field is in force again, and the

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/line_note.h"
-#include "settings/readout_units.h"
+#include "line/line_note.h"
+#include "line/readout_units.h"
 
 namespace talmir::settings {
 
@@ -25,19 +25,22 @@ class DivisorWindow {
   virtual void setReadout(const std::string& caption) = 0;
   // What the selected port's line carries beside the read-out: the label's
   // tooltip and its mark; the caption stays as it is.
-  virtual void setLineNote(const LineNote& note) = 0;
+  virtual void setLineNote(const line::LineNote& note) = 0;
   // The rate of the chip's own in force (DivisorEditor::UseOwnRate), `ownRate`
   // baud: the divisor field then shows that it does not set the rate, and
   // says the rate that does. 0: the field sets the rate again. The window
   // starts with the field in force and looks as it does then whenever it is
   // again.
   virtual void setOwnRateInForce(std::uint32_t ownRate) = 0;
+  // What the window was last told by setOwnRateInForce: 0 while the field
+  // is in force.
+  virtual std::uint32_t ownRateInForce() const = 0;
   // Name of the chosen port ("COM3"), empty when nothing is selected.
   virtual std::string portName() const = 0;
   // The user's decimal separator ("," under ru_RU).
   virtual std::string decimalSeparator() const = 0;
   // The read-out's unit texts in the window's language.
-  virtual ReadoutUnits readoutUnits() const { return {}; }
+  virtual line::ReadoutUnits readoutUnits() const { return {}; }
   // Shows Stop pressed, releasing the other mode buttons; runs no handler.
   virtual void pressStopButton() = 0;
   // A modal error box with the error icon and one OK button, `detail` (may

@@ -15,6 +15,11 @@ void PatternEditor::ShowPattern() {
   for (int cell = 1; cell <= kCellCount; ++cell) window_.SetCellGlyph(cell, CellGlyph(pattern, cell));
 }
 
+void PatternEditor::PutPattern(std::uint8_t pattern) {
+  generator::Pattern = pattern;
+  ShowPattern();
+}
+
 void PatternEditor::Toggle(int bit) {
   // One store of the whole byte: the worker sends either the old pattern or
   // the new one, never a mix.

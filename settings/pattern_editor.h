@@ -29,6 +29,11 @@ class PatternEditor {
 
   // Gives all ten cells the glyphs of the current Pattern (start-up).
   void ShowPattern();
+  // Makes `pattern` the Pattern, in one store, and shows it. Neither the
+  // worker nor the read-out is told: for a caller that holds the worker and
+  // puts a rate in force next (ApplySetting), whose purge and read-out
+  // serve the new pattern too.
+  void PutPattern(std::uint8_t pattern);
 
   // Toggle data bit k, tell the worker, redraw cells k+2 and k+3, refresh
   // the read-out.

@@ -9,7 +9,7 @@
 
 #include "platform/line_rate.h"
 #include "platform/own_rate.h"
-#include "settings/line_note.h"
+#include "line/line_note.h"
 
 namespace talmir::solver {
 namespace {
@@ -39,9 +39,11 @@ bool NearerDuty(const WaveShape& a, const WaveShape& b, double duty) {
   return a.pattern < b.pattern;
 }
 
-Shapes ShapesFor(double duty) {
+// With the stop bit `stopBits` bit-times long (the chip's least stop time).
+Shapes ShapesFor(double duty, double stopBits = 1) {
   Shapes shapes;
-  for (const WaveShape& shape : AllShapes()) {
+  for (const WaveShape& each : AllShapes()) {
+    const WaveShape shape = stopBits > 1 ? WithStopBits(each, stopBits) : each;
     const auto pulses = static_cast<std::size_t>(shape.pulses);
     std::optional<WaveShape>& best = shape.clean() ? shapes.clean[pulses] : shapes.uneven[pulses];
     if (!best || NearerDuty(shape, *best, duty)) best = shape;
@@ -52,13 +54,45 @@ Shapes ShapesFor(double duty) {
 // The rates the line makes, weighed with every kept pattern.
 class Weighing {
  public:
-  Weighing(const Target& target, Shapes shapes) : target_(target), shapes_(std::move(shapes)) {}
+  Weighing(const Target& target, const LineRates& line, Shapes shapes)
+      : target_(target), line_(line), shapes_(std::move(shapes)), held_(ShapesFor(target.wantedDuty(), 2)) {}
+
+  // The frequency at `pulses` a frame with `baud` on the line, the stop bit
+  // as long as the chip that makes `made` holds it.
+  static double Frequency(const platform::MadeRate& made, double baud, int pulses) {
+    return baud / (9 + platform::stopBitTimes(made, baud)) * pulses;
+  }
+  double ErrorPpm(double frequency) const { return (frequency - target_.frequency) / target_.frequency * 1e6; }
+  // What the ranking weighs a line's rows by: the worse of the two kinds'
+  // |error| where the chip is of two (Candidate::worstErrorPpm).
+  double DistancePpm(const platform::MadeRate& made, double baud, int pulses) const {
+    const double own = std::fabs(ErrorPpm(Frequency(made, baud, pulses)));
+    if (made.otherBaud == 0) return own;
+    return std::max(own, std::fabs(ErrorPpm(Frequency(made, made.otherBaud, pulses))));
+  }
+  // Whether the line has a clean row and an uneven one at `pulses`: a stop
+  // bit held longer leaves only one pulse a frame clean.
+  std::array<bool, 2> KindsAt(const platform::MadeRate& made, double baud, int pulses) const {
+    const Shapes& shapes = platform::stopBitTimes(made, baud) > 1 ? held_ : shapes_;
+    const auto k = static_cast<std::size_t>(pulses);
+    return {shapes.clean[k].has_value(), shapes.uneven[k].has_value()};
+  }
+  std::array<bool, 2> KindsAt(int pulses) const { return KindsAt({}, 0, pulses); }
+  // The tolerance's reach in ppm, as a row is kept within it.
+  double WindowPpm() const { return target_.tolerance * 1e6 + kSamePpm; }
 
   // A rate the port takes: `lineBaud` on the line, `nominal` asked for.
   void Add(Setting setting, double nominal, double lineBaud, bool lineKnown, bool exact) {
+    // What the chip's model says beside the line's rate: whether the rate is
+    // only nominal, what the other kind of the chip makes, how long it holds
+    // the stop bit.
+    const platform::MadeRate made = exact ? platform::MadeRate{} : MadeAt(setting);
+    const double stopBits = platform::stopBitTimes(made, lineBaud);
+    const Shapes held = stopBits > 1 ? ShapesFor(target_.wantedDuty(), stopBits) : Shapes{};
+    const Shapes& shapes = stopBits > 1 ? held : shapes_;
     for (int pulses = 1; pulses <= 5; ++pulses) {
       const auto k = static_cast<std::size_t>(pulses);
-      for (const auto* shape : {&shapes_.clean[k], &shapes_.uneven[k]}) {
+      for (const auto* shape : {&shapes.clean[k], &shapes.uneven[k]}) {
         if (!*shape) continue;
         Candidate c;
         c.setting = setting;
@@ -67,10 +101,17 @@ class Weighing {
         c.readout = nominal / 10 * pulses;
         if (setting.divisor != 0) c.readout = kFramesAtDivisor1 * pulses / setting.divisor;
         c.lineBaud = lineBaud;
-        c.lineKnown = lineKnown;
-        c.frequency = exact ? c.readout : lineBaud / 10 * pulses;
-        c.errorPpm = (c.frequency - target_.frequency) / target_.frequency * 1e6;
+        c.nominal = made.nominal;
+        c.lineKnown = lineKnown && !made.nominal;
+        c.frequency = exact ? c.readout : lineBaud / c.shape.frameBits() * pulses;
+        c.errorPpm = ErrorPpm(c.frequency);
         c.dutyError = std::fabs(c.shape.duty() - target_.wantedDuty());
+        if (made.otherBaud != 0) {
+          c.otherLineBaud = made.otherBaud;
+          c.otherFrequency = Frequency(made, made.otherBaud, pulses);
+          c.otherErrorPpm = ErrorPpm(c.otherFrequency);
+          c.otherWithin = Within(c.otherErrorPpm);
+        }
         Keep(c);
       }
     }
@@ -83,82 +124,130 @@ class Weighing {
   }
 
  private:
+  // What the device makes at the setting, asked once more: the walkers
+  // hand on the line's rate alone.
+  platform::MadeRate MadeAt(const Setting& setting) const {
+    return setting.divisor != 0 ? line_.atDivisor(setting.divisor).made : line_.atOwnRate(setting.ownRate);
+  }
+  bool Within(double errorPpm) const { return std::fabs(errorPpm) <= target_.tolerance * 1e6 + kSamePpm; }
+
   void Keep(const Candidate& c) {
     if (!nearest_ || Nearer(c, *nearest_)) nearest_ = c;
-    if (std::fabs(c.errorPpm) <= target_.tolerance * 1e6 + kSamePpm) within_.push_back(c);
+    if (Within(c.errorPpm)) within_.push_back(c);
   }
   static bool Nearer(const Candidate& a, const Candidate& b) {
-    const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+    const double ea = std::fabs(a.worstErrorPpm()), eb = std::fabs(b.worstErrorPpm());
     if (std::fabs(ea - eb) > kSamePpm) return ea < eb;
     return RanksBefore(a, b);
   }
 
   const Target& target_;
+  const LineRates& line_;
   const Shapes shapes_;
+  const Shapes held_;  // with a stop bit held longer than a bit-time
   std::vector<Candidate> within_;
   std::optional<Candidate> nearest_;
 };
 
+// The rows a walk outwards from the rate one pulse count needs has found,
+// as the ranking weighs them (Weighing::DistancePpm), and whether a line
+// farther out can still be among the rows asked for: the `wanted` nearest of
+// each kind of pattern (a clean row ranks before every uneven one), any
+// within the tolerance while fewer are found, and the nearest of all. A
+// line's error is never less than `boundPpm`'s, nor the worse kind's.
+class Reach {
+ public:
+  Reach(std::size_t wanted, double windowPpm, std::array<bool, 2> kinds)
+      : wanted_(std::max<std::size_t>(wanted, 1)), windowPpm_(windowPpm), kinds_(kinds) {}
+
+  void Found(double distancePpm, std::array<bool, 2> kinds) {
+    closest_ = std::min(closest_, distancePpm);
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (!kinds[k]) continue;
+      kinds_[k] = true;
+      nearest_[k].push(distancePpm);
+      if (nearest_[k].size() > wanted_) nearest_[k].pop();
+    }
+  }
+
+  bool Worth(double boundPpm) const {
+    if (boundPpm <= closest_ + kSamePpm) return true;
+    if (boundPpm > windowPpm_) return false;
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (kinds_[k] && (nearest_[k].size() < wanted_ || boundPpm <= nearest_[k].top() + kSamePpm)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t wanted_;
+  double windowPpm_;
+  std::array<bool, 2> kinds_;  // clean, uneven: those a row may still be of
+  double closest_ = std::numeric_limits<double>::infinity();
+  // The distances of the `wanted` nearest of each kind, the farthest on top.
+  std::array<std::priority_queue<double>, 2> nearest_;
+};
+
+// What the line carries at a setting: its rate, and what the chip's model
+// says beside it (the other kind's rate, the stop bit's least time).
+struct Line {
+  double baud = 0;
+  platform::MadeRate made;
+};
+
 // What the line carries at `divisor` if the port takes it, weighed.
-std::optional<double> AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
+std::optional<Line> AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
   const platform::LineRate rate = line.atDivisor(divisor);
   // The common answer of a long run of divisors a chip refuses, at the least cost.
   if (rate.made.kind == platform::MadeRate::Kind::Refused) return std::nullopt;
-  const settings::LineNote note = settings::NoteOfLine(kLine, rate, static_cast<int>(divisor), 1);
+  const line::LineNote note = line::NoteOfLine(kLine, rate, static_cast<int>(divisor), 1);
   const double nominal = static_cast<double>(kDivisorBase) / divisor;
   Setting setting;
   setting.divisor = divisor;
   switch (note.kind) {
-    case settings::LineNote::Kind::None:
-    case settings::LineNote::Kind::Refused: return std::nullopt;
-    case settings::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return nominal;
-    case settings::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return note.baud;
+    case line::LineNote::Kind::None:
+    case line::LineNote::Kind::Refused: return std::nullopt;
+    case line::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return Line{nominal, {}};
+    case line::LineNote::Kind::Made:
+      weighing.Add(setting, nominal, note.baud, true, note.exact);
+      if (note.exact) return Line{nominal, {}};
+      return Line{note.baud, rate.made};
   }
   return std::nullopt;
 }
 
 // For each pulse count the divisors near the one whose read-out is the
 // target, outwards on either side, as far as a line within reach of a
-// divisor's rate could still be among the `count` nearest the port takes
-// (the ranking within one pulse count and kind of pattern is by |error|),
-// or within the tolerance where fewer are: a port that takes a divisor's
-// rate puts it within 5 % on the line, the model of the chip says no more.
-// So the nearest is found too, however far, and a chip that refuses a long
-// run of divisors costs one look at its model each.
+// divisor's rate could still be among the rows asked for (Reach): a port
+// that takes a divisor's rate puts it within 5 % on the line, the model of
+// the chip says no more. So the nearest is found too, however far, and a
+// chip that refuses a long run of divisors costs one look at its model each.
 void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
-  // Each divisor weighed once: what its line carries, or 0 where the port
-  // does not take it.
-  constexpr double kUnseen = -1;
-  std::vector<double> seen(kDivisorMax + 1, kUnseen);
-  const auto at = [&](std::uint32_t divisor) {
-    if (seen[divisor] == kUnseen) seen[divisor] = AddDivisor(weighing, line, divisor).value_or(0);
-    return seen[divisor];
+  // Each divisor weighed once: what its line carries, if the port takes it.
+  std::vector<std::optional<std::optional<Line>>> seen(kDivisorMax + 1);
+  const auto at = [&](std::uint32_t divisor) -> const std::optional<Line>& {
+    if (!seen[divisor]) seen[divisor] = AddDivisor(weighing, line, divisor);
+    return *seen[divisor];
   };
-  const std::size_t wanted = std::max<std::size_t>(count, 1);
+  // The chip's least stop time, from the lines it makes: a longer stop bit
+  // slows the wave of a faster line.
+  platform::MadeRate chip;
   for (int pulses = 1; pulses <= 5; ++pulses) {
     const double rate = target.frequency * 10 / pulses;  // the line's rate the target needs
-    const double window = rate * target.tolerance * (1 + 1e-9);
     const double ideal = static_cast<double>(kDivisorBase) / rate;
-    // The distances from `rate` of the `wanted` nearest lines so far, the
-    // farthest on top.
-    std::priority_queue<double> nearest;
-    double closestFound = std::numeric_limits<double>::infinity();
-    // Within the tolerance, or nearer than the nearest; once `wanted` are
-    // found, no farther than the farthest of them.
-    const auto limit = [&] {
-      const double reach = std::max(window, closestFound);
-      return nearest.size() < wanted ? reach : std::min(reach, nearest.top() * (1 + 1e-9));
-    };
+    Reach reach(count, weighing.WindowPpm(), weighing.KindsAt(pulses));
     const auto walk = [&](double start, int direction) {
       for (double d = start; d >= 1 && d <= kDivisorMax; d += direction) {
         const double nominal = kDivisorBase / d;
-        const double closest = direction < 0 ? nominal / kReach - rate : rate - nominal * kReach;
-        if (closest > limit()) return;
-        const double baud = at(static_cast<std::uint32_t>(d));
-        if (baud <= 0) continue;
-        closestFound = std::min(closestFound, std::fabs(baud - rate));
-        nearest.push(std::fabs(baud - rate));
-        if (nearest.size() > wanted) nearest.pop();
+        // The nearest the line of this divisor or one further out can be.
+        const double error = weighing.ErrorPpm(
+            Weighing::Frequency(chip, direction < 0 ? nominal / kReach : nominal * kReach, pulses));
+        if (!reach.Worth(std::max(0.0, direction < 0 ? error : -error))) return;
+        const std::optional<Line>& made = at(static_cast<std::uint32_t>(d));
+        if (!made) continue;
+        chip.minStopSeconds = std::max(chip.minStopSeconds, made->made.minStopSeconds);
+        reach.Found(weighing.DistancePpm(made->made, made->baud, pulses),
+                    weighing.KindsAt(made->made, made->baud, pulses));
       }
     };
     // The faster lines first, then the slower.
@@ -195,8 +284,8 @@ class OwnRates {
   // Asks for the integers nearest `step`, a rate the chip's divisors can
   // make, until one makes it; keeps what each the port takes makes. The
   // rates made and taken, the step's own among them where one made it.
-  std::vector<double> AskNear(const platform::RateStep& step) {
-    std::vector<double> made;
+  std::vector<platform::MadeRate> AskNear(const platform::RateStep& step) {
+    std::vector<platform::MadeRate> made;
     if (step.request >= kFirstOwnRate && step.request <= platform::kHighestOwnRate && !StandardRate(step.request))
       Ask(step.request, made);
     const double below = std::floor(step.rate);
@@ -224,7 +313,7 @@ class OwnRates {
 
  private:
   // What `rate` makes, if the port takes it (then kept); 0 if not.
-  double Ask(std::uint32_t rate, std::vector<double>& made) {
+  double Ask(std::uint32_t rate, std::vector<platform::MadeRate>& made) {
     const platform::MadeRate m = line_.atOwnRate(rate);
     if (!platform::ownRateTaken(m, rate)) return 0;
     auto [it, fresh] = asked_.try_emplace(m.baud, rate);
@@ -238,7 +327,8 @@ class OwnRates {
       if (const platform::MadeRate there = line_.atOwnRate(r); platform::ownRateTaken(there, r) && there.baud == m.baud)
         it->second = r;
     }
-    if (std::find(made.begin(), made.end(), m.baud) == made.end()) made.push_back(m.baud);
+    if (std::none_of(made.begin(), made.end(), [&m](const platform::MadeRate& each) { return each.baud == m.baud; }))
+      made.push_back(m);
     return m.baud;
   }
 
@@ -247,19 +337,18 @@ class OwnRates {
 };
 
 // For each pulse count the chip's own rates nearest the one the target
-// needs, on either side, from the steps of its divisors outwards: on each
-// side the `count` nearest the port takes (the ranking within one pulse
-// count and kind of pattern is by |error|), every one within the tolerance
-// when there are more, and at least the nearest, the setting for a target
-// past the chip's reach or in a gap between its rates. Those the standard
-// path asks for are its.
+// needs, on either side, from the steps of its divisors outwards, as far as
+// one could still be among the rows asked for (Reach): the nearest at
+// least, the setting for a target past the chip's reach or in a gap between
+// its rates. Those the standard path asks for are its.
 void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
   OwnRates rates(line);
-  const std::size_t wanted = std::max<std::size_t>(count, 1);
+  // The chip's least stop time, from the rates it makes.
+  platform::MadeRate chip;
   for (int pulses = 1; pulses <= 5; ++pulses) {
     const double rate = target.frequency * 10 / pulses;
-    const double window = rate * target.tolerance * (1 + 1e-9);
     for (const bool above : {false, true}) {
+      Reach reach(count, weighing.WindowPpm(), weighing.KindsAt(pulses));
       std::vector<double> found;  // the rates found on this side
       double cursor = above ? std::max(rate, static_cast<double>(kFirstOwnRate) - 1) : rate;
       for (bool more = true; more;) {
@@ -276,16 +365,19 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
         }
         more = steps.size() == kStepChunk;
         for (const platform::RateStep& step : steps) {
-          const double distance = std::fabs(step.rate - rate);
-          const auto nearer = std::count_if(found.begin(), found.end(),
-                                            [&](double made) { return std::fabs(made - rate) <= distance; });
-          if (static_cast<std::size_t>(nearer) >= wanted || (distance > window && nearer > 0)) {
+          // Every rate the chip makes is a step: those not yet found on
+          // this side lie at this step or beyond it.
+          const double error = weighing.ErrorPpm(Weighing::Frequency(chip, step.rate, pulses));
+          if (!reach.Worth(std::max(0.0, above ? error : -error))) {
             more = false;
             break;
           }
-          for (const double made : rates.AskNear(step)) {
-            if ((made >= rate) == above && std::find(found.begin(), found.end(), made) == found.end())
-              found.push_back(made);
+          for (const platform::MadeRate& made : rates.AskNear(step)) {
+            chip.minStopSeconds = std::max(chip.minStopSeconds, made.minStopSeconds);
+            if ((made.baud >= rate) != above || std::find(found.begin(), found.end(), made.baud) != found.end())
+              continue;
+            found.push_back(made.baud);
+            reach.Found(weighing.DistancePpm(made, made.baud, pulses), weighing.KindsAt(made, made.baud, pulses));
           }
         }
         if (!steps.empty()) cursor = above ? std::nextafter(steps.back().rate, HUGE_VAL) : steps.back().rate;
@@ -305,9 +397,13 @@ double Setting::nominalBaud() const {
   return divisor != 0 ? static_cast<double>(kDivisorBase) / divisor : static_cast<double>(ownRate);
 }
 
+double Candidate::worstErrorPpm() const {
+  return otherLineBaud != 0 && std::fabs(otherErrorPpm) > std::fabs(errorPpm) ? otherErrorPpm : errorPpm;
+}
+
 bool RanksBefore(const Candidate& a, const Candidate& b) {
   if (a.shape.clean() != b.shape.clean()) return a.shape.clean();
-  const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+  const double ea = std::fabs(a.worstErrorPpm()), eb = std::fabs(b.worstErrorPpm());
   if (std::fabs(ea - eb) > kSamePpm) return ea < eb;
   if (a.dutyError != b.dutyError) return a.dutyError < b.dutyError;
   // The simplest: what the port takes today, then the slower line.
@@ -317,7 +413,7 @@ bool RanksBefore(const Candidate& a, const Candidate& b) {
 }
 
 Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
-  Weighing weighing(target, ShapesFor(target.wantedDuty()));
+  Weighing weighing(target, line, ShapesFor(target.wantedDuty()));
   if (paths.divisors) AddDivisors(weighing, line, target, count);
   if (paths.ownRates) AddOwnRates(weighing, line, target, count);
   return weighing.Result(count);

@@ -58,14 +58,30 @@ struct Candidate {
   double readout = 0;     // the frequency at the nominal rate: on the standard path, the read-out's
   double lineBaud = 0;    // what the line carries; the nominal rate where the device does not tell
   bool lineKnown = false;  // the device tells what it makes
+  // The chip takes the rate, but how it makes it is published nowhere:
+  // lineBaud is the rate it is handed (lineKnown is false).
+  bool nominal = false;
   double frequency = 0;   // the line's pulse frequency, Hz
   double errorPpm = 0;    // (frequency - target) / target, in millionths
   double dutyError = 0;   // |duty - the duty wanted|
+  // On a chip of two kinds that sysfs does not tell apart (CH340/CH341 with
+  // and without the limited prescaler; the figures above are the limited
+  // kind's): what the other kind's line carries, 0 where both make lineBaud.
+  double otherLineBaud = 0;
+  double otherFrequency = 0;
+  double otherErrorPpm = 0;
+  // Whether the other kind too comes within the tolerance: only then do the
+  // figures above hold whichever kind the device is.
+  bool otherWithin = true;
+
+  // The error of the kind further off, by which candidates rank.
+  double worstErrorPpm() const;
 };
 
 struct Solution {
   // Those within the tolerance, best first: clean before uneven, then by
-  // |error|, then by how far the duty is off, then the slower line.
+  // |error| (of the kind further off, on a chip of two kinds), then by how
+  // far the duty is off, then the slower line.
   std::vector<Candidate> candidates;
   // The nearest of all the line makes, within the tolerance or not; none
   // when it makes nothing (every rate refused).

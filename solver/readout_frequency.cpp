@@ -1,6 +1,6 @@
 #include "solver/readout_frequency.h"
 
-#include "settings/divisor_editor.h"
+#include "line/readout.h"
 #include "solver/target_text.h"
 
 namespace talmir::solver {
@@ -9,7 +9,7 @@ std::string ReadoutFrequencyText(const Candidate& candidate, std::string_view se
   if (candidate.setting.needsOwnRate()) return FixedText(candidate.readout, 3, separator);
   // The read-out's caption up to its unit: the frequency alone.
   constexpr const char* kCut = "|";
-  const std::string text = settings::ReadoutText(static_cast<int>(candidate.setting.divisor),
+  const std::string text = line::ReadoutText(static_cast<int>(candidate.setting.divisor),
                                                  candidate.shape.pulses, separator, {kCut, ""});
   return text.substr(0, text.find(kCut));
 }

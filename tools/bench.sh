@@ -4,13 +4,17 @@
 # pseudo-terminal, the simulated 16550A and the simulated USB adapter (Stop
 # and clicks), what a shallow USB adapter buffer would trade on model time,
 # the machine's cost of a timed wake-up, what probing the ports costs, how
-# far a break's length lies from the one asked for, then
-# the window's start-up phases, time and memory.
+# far a break's length lies from the one asked for, what each key typed into
+# the frequency dialog holds the window's thread, how long the program
+# takes to end after a signal or the window manager's close with a box, the
+# frequency dialog or a single frame's wait in the way, what `solve` costs
+# on every chip, a pseudo-terminal port and under wine, then the window's
+# start-up phases, time and memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
 build_default bench_rates talmir_bench_generator talmir_bench_usb_depth talmir_bench_wake_floor talmir_bench_probe \
-  talmir_bench_break talmir_bench_solve
+  talmir_bench_break talmir_bench_frequency_keys talmir_bench_close_time talmir_bench_solve
 build/default/bench/rates/bench_rates
 echo
 # The benchmark maps its own pseudo-terminal; an empty map keeps every real
@@ -24,6 +28,11 @@ echo
 TALMIR_PORTS= build/default/bench/ports/talmir_bench_probe
 echo
 TALMIR_PORTS= build/default/bench/ports/talmir_bench_break
+echo
+TALMIR_PORTS= QT_QPA_PLATFORM=offscreen build/default/bench/window/talmir_bench_frequency_keys
+echo
+# Its own pseudo-terminals, its own display with openbox on it.
+build/default/bench/window/talmir_bench_close_time
 echo
 # talmir-cli.exe runs only through wine-safe.sh, its COM1 a pseudo-terminal
 # the benchmark opens; the prefix's wine processes end with the benchmark.

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libcli11-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev libxcb1-dev
   qt6-tools-dev qt6-l10n-tools
   xvfb xauth xdotool fonts-dejavu-core python3
   desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin man-db

@@ -31,10 +31,6 @@
         <translation>Frequency</translation>
     </message>
     <message>
-        <source>50, 38k, 38,5k, 1,5M</source>
-        <translation>50, 38k, 38.5k, 1.5M</translation>
-    </message>
-    <message>
         <source>50</source>
         <translation>50</translation>
     </message>
@@ -90,6 +86,18 @@
         <source>Своя скорость микросхемы заменяет делитель, пока его не изменят.</source>
         <translation>A rate of the chip&apos;s own takes the divisor&apos;s place until the divisor is changed.</translation>
     </message>
+    <message>
+        <source>50; 38k; 38,5k; 1,5M</source>
+        <translation>50, 38k, 38.5k, 1.5M</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 (порт отказал)</source>
+        <translation>%1 (the port refused it)</translation>
+    </message>
 </context>
 <context>
     <name>LineNote</name>
@@ -104,6 +112,18 @@
     <message>
         <source>На линии: %1 бод, %2 Гц</source>
         <translation>On the line: %1 baud, %2 Hz</translation>
+    </message>
+    <message>
+        <source>Микросхеме задано %1 бод (%2 Гц); как она их делает, не опубликовано: устройство не сообщает.</source>
+        <translation>The chip is handed %1 baud (%2 Hz); how it makes them is not published: the device does not tell.</translation>
+    </message>
+    <message>
+        <source>Если предделитель микросхемы не ограничен: %1 бод, %2 Гц</source>
+        <translation>If the chip&apos;s prescaler is not limited: %1 baud, %2 Hz</translation>
+    </message>
+    <message>
+        <source>Микросхема держит стоповый бит %1 битовых интервала: кадр длиннее десяти.</source>
+        <translation>The chip holds the stop bit %1 bit-times: a frame lasts longer than ten.</translation>
     </message>
     <message>
         <source>Точно как в показании: делитель задан прямо в UART.</source>

@@ -100,6 +100,11 @@ CliProcess::CliProcess(const Setup& setup) {
     // dup2 clears close-on-exec on the copies.
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(errChild, STDERR_FILENO);
+    if (setup.output == Output::Closed) ::close(STDOUT_FILENO);
+    if (setup.output == Output::Full) {
+      const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(126);
+    }
     if (!setup.lockDir.empty() && !MountLockDir(setup.lockDir, setup.sysfsTty, uidMap, gidMap)) ::_exit(126);
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);

@@ -20,6 +20,10 @@ struct CliResult {
 
 class CliProcess {
  public:
+  // Where the program's standard output goes: a pipe the test reads, or
+  // nowhere it can write (closed, as `>&-` leaves it, or /dev/full).
+  enum class Output { Pipe, Closed, Full };
+
   struct Setup {
     std::vector<std::string> args;               // after the program's name
     std::map<std::string, std::string> env;      // set on top of this process's environment
@@ -34,6 +38,7 @@ class CliProcess {
     // in the same namespace, so that a pseudo-terminal's folder there can
     // name a USB adapter's chip.
     std::string sysfsTty{};
+    Output output = Output::Pipe;
   };
 
   // Starts the program; throws std::runtime_error when it cannot.

@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "cli/one_line.h"
+#include "line/pulse_count.h"
+#include "line/readout.h"
 #include "platform/linux/uucp_lock.h"
 #include "serial/port_error.h"
-#include "settings/divisor_editor.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/far_end.h"
 #include "tests/cli/port_on_pty.h"
@@ -233,6 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {}, "subcommand"},
         UsageCase{"UnknownCommand", {"sned"}, "sned"},
         UsageCase{"UnknownOption", Send({"--single", "--loud"}), "--loud"},
+        // An argument no command takes is named before what is missing or wrong.
+        UsageCase{"UnknownOptionBeforeNoPort", {"send", "--bogus"},
+                  "--bogus is no option of talmir-cli send (talmir-cli send --help lists them)"},
+        UsageCase{"UnknownOptionBeforeNoCommand", {"-x"}, "-x is no option of talmir-cli (talmir-cli --help lists them)"},
+        UsageCase{"UnknownOptionBeforeAWrongValue", Send({"--series", "ten", "--loud"}),
+                  "--loud is no option of talmir-cli send"},
+        UsageCase{"OtherCommandsOption", {"solve", "--stream"}, "--stream is no option of talmir-cli solve"},
+        UsageCase{"UnknownArgumentBeforeNoMode", Send({"extra"}), "extra is no argument of talmir-cli send"},
         UsageCase{"NoPort", {"send", "--single"}, "--port"},
         UsageCase{"PortBeyondSixteen", {"send", "--port", "COM17", "--single"}, "--port"},
         UsageCase{"PortZero", {"send", "--port", "COM0", "--single"}, "--port"},
@@ -272,6 +281,36 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PatternSignedInsideHex", Send({"--single", "--pattern", "0x-0"}), "--pattern"},
         UsageCase{"PatternPlusInsideHex", Send({"--single", "--pattern", "0x+1"}), "--pattern"},
         UsageCase{"ReadoutDivisorLetters", {"readout", "--divisor", "one"}, "--divisor"}),
+    CaseName());
+
+struct ShortStreamCase {
+  const char* name;
+  Args options;  // after "send --port COM1"
+  const char* err;
+};
+
+class ShortStream : public ::testing::TestWithParam<ShortStreamCase> {};
+
+TEST_P(ShortStream, IsRefusedWithOneFramesTimeAtItsRate) {
+  const CliResult result = RunCli(Send(GetParam().options), {{"TALMIR_PORTS", ""}});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, GetParam().err);
+  EXPECT_EQ(result.out, "");
+}
+
+// A frame is ten bits: 10 / 115200 s at divisor 1, 3840 / 115200 s at
+// divisor 384 (300 baud), 10 / 3000000 s at 3 Mbaud.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortStream,
+    ::testing::Values(
+        ShortStreamCase{"DivisorOne", {"--stream", "--seconds", "0.00008"},
+                        "talmir-cli: --seconds 0.00008 is shorter than one frame at divisor 1 (0.087 ms)\n"},
+        ShortStreamCase{"SlowDivisor", {"--divisor", "384", "--stream", "--seconds", "0.03"},
+                        "talmir-cli: --seconds 0.03 is shorter than one frame at divisor 384 (33.333 ms)\n"},
+        ShortStreamCase{"BaudOfADivisor", {"--baud", "300", "--stream", "--seconds", "0.0333"},
+                        "talmir-cli: --seconds 0.0333 is shorter than one frame at divisor 384 (33.333 ms)\n"},
+        ShortStreamCase{"OwnRate", {"--baud", "3000000", "--stream", "--seconds", "0.000003"},
+                        "talmir-cli: --seconds 0.000003 is shorter than one frame at 3000000 baud (0.003 ms)\n"}),
     CaseName());
 
 TEST(Baud, NamesTheNearestDivisors) {
@@ -441,12 +480,57 @@ TEST(List, NoPortIsAnEmptyList) {
   EXPECT_EQ(result.out, "");
 }
 
+// ---- Standard output that takes nothing ------------------------------------------
+
+struct LostOutputCase {
+  const char* name;
+  Args args;
+  std::string ports;  // TALMIR_PORTS
+  CliProcess::Output output;
+  int exitCode;
+  const char* err;
+};
+
+class LostOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutput, IsAFailureOnlyWhereSomethingWasWritten) {
+  CliProcess::Setup setup;
+  setup.args = GetParam().args;
+  setup.env = {{"TALMIR_PORTS", GetParam().ports}, {"LC_ALL", "C"}};
+  setup.output = GetParam().output;
+  const CliResult result = RunCli(setup);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode);
+  EXPECT_EQ(result.err, GetParam().err);
+}
+
+constexpr const char* kClosed = "talmir-cli: standard output could not be written: Bad file descriptor\n";
+constexpr const char* kFull = "talmir-cli: standard output could not be written: No space left on device\n";
+// A list of one line: the mapped device that does not exist.
+const std::string kOneMissing = "COM6=/dev/no-such-device";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostOutput,
+    ::testing::Values(
+        LostOutputCase{"ListClosed", {"list"}, kOneMissing, CliProcess::Output::Closed, 1, kClosed},
+        LostOutputCase{"ListFull", {"list"}, kOneMissing, CliProcess::Output::Full, 1, kFull},
+        LostOutputCase{"SolveFull", {"solve", "--freq", "38k", "--chip", "ft232r"}, "", CliProcess::Output::Full, 1,
+                       kFull},
+        LostOutputCase{"ReadoutClosed", {"readout"}, "", CliProcess::Output::Closed, 1, kClosed},
+        LostOutputCase{"HelpFull", {"send", "--help"}, "", CliProcess::Output::Full, 1, kFull},
+        LostOutputCase{"VersionClosed", {"--version"}, "", CliProcess::Output::Closed, 1, kClosed},
+        // Nothing to write, nothing lost.
+        LostOutputCase{"EmptyListClosed", {"list"}, "", CliProcess::Output::Closed, 0, ""},
+        // A mistake keeps its own status and says only what it is.
+        LostOutputCase{"MistakeClosed", {"send", "--bogus"}, "", CliProcess::Output::Closed, 2,
+                       "talmir-cli: --bogus is no option of talmir-cli send (talmir-cli send --help lists them)\n"}),
+    CaseName());
+
 // ---- The read-out -----------------------------------------------------------------
 
 // A pattern with `pulses` falling edges in its frame.
 std::string PatternWith(int pulses) {
   for (int pattern = 0; pattern < 256; ++pattern) {
-    if (settings::PulseCount(static_cast<std::uint8_t>(pattern)) == pulses) return std::to_string(pattern);
+    if (line::PulseCount(static_cast<std::uint8_t>(pattern)) == pulses) return std::to_string(pattern);
   }
   return {};
 }
@@ -513,7 +597,7 @@ TEST(Readout, DefaultsAreTheWindowsAtStartUp) {
   const CliResult result = RunCli({"readout", "--c-locale"}, {{"LC_ALL", "C"}});
   EXPECT_EQ(result.out, "57600.000 Гц / 0.087 мс\n");
   const CliResult bits = RunCli({"readout", "--c-locale", "--baud", "9600", "--bits", "11110000"}, {{"LC_ALL", "C"}});
-  EXPECT_EQ(bits.out, settings::ReadoutText(12, 2, ".") + "\n");
+  EXPECT_EQ(bits.out, line::ReadoutText(12, 2, ".") + "\n");
 }
 
 // The units are those of the language the window would speak there. The

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -11,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "platform/port_api.h"
+#include "serial/refused_rates.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/port_on_pty.h"
 #include "tests/support/case_name.h"
+#include "tests/support/fake_ports.h"
 
 namespace talmir::clitest {
 namespace {
@@ -88,6 +94,38 @@ TEST(Solve, RefusesWhatNothingReachesWithTheNearest) {
             "(115200 baud), pattern 0x55: 57600.000 Hz, -942400.0 ppm, clean, 2 bits, duty 50 %\n");
 }
 
+// The examples of a frequency go by ';': with ',' between them, "38,5k"
+// would read as two.
+TEST(Solve, RefusalOfAFrequencyGivesExamplesThatReadAsOne) {
+  const CliResult result = RunCli({"solve", "--freq", "0"}, kNoPorts);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "talmir-cli: --freq: 0 is no frequency above 0 and at most 100M (50; 38k; 38.5k or 38,5k; 1.5M)\n");
+}
+
+TEST(Solve, HelpNamesEveryChipWithoutBreakingAName) {
+  const CliResult result = RunCli({"solve", "--help"}, kNoPorts);
+  EXPECT_EQ(result.exitCode, 0);
+  const std::size_t from = result.out.find("--chip takes ");
+  ASSERT_NE(from, std::string::npos) << result.out;
+  std::istringstream lines(result.out.substr(from));
+  std::string joined;
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    EXPECT_LE(line.size(), 96u) << line;
+    EXPECT_TRUE(line.ends_with(",") || line.ends_with(".")) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_TRUE(joined.starts_with("--chip takes 16550, ")) << joined;
+  EXPECT_TRUE(joined.ends_with(".")) << joined;
+  for (const char* chip : {"16550", "ft8u100ax", "ft8u232am", "ft232b", "ft2232c", "ft232r", "ft2232h", "ft4232h",
+                           "ft232h", "ft-x", "cp2101", "cp2102", "cp2103", "cp2104", "cp2102n", "cp2108", "ch340",
+                           "pl2303h", "pl2303hx", "pl2303hxd", "pl2303ta", "pl2303tb", "pl2303g"}) {
+    const std::string name = std::string(" ") + chip;
+    EXPECT_TRUE(joined.find(name + ",") != std::string::npos || joined.find(name + ".") != std::string::npos)
+        << chip << " is not in: " << joined;
+  }
+}
+
 struct FrequencyUsageCase {
   const char* name;
   Args args;
@@ -152,6 +190,30 @@ TEST_F(FrequencyOnAPort, RefusesWhatNoDivisorReachesAndOpensNothing) {
   EXPECT_TRUE(line.received().empty());
 }
 
+// A stream's time is held against one frame at the divisor chosen: 230 /
+// 115200 s = 1.997 ms at divisor 23, where divisor 1 would take 0.087 ms.
+TEST_F(FrequencyOnAPort, StreamShorterThanAFrameAtTheChosenRateIsRefused) {
+  const CliResult result = Run({"send", "-p", "COM1", "--freq", "1k", "--tolerance", "0.2", "--duty", "20",
+                                "--stream", "--seconds", "0.001", "-q"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "talmir-cli: 1000 Hz, duty 20 %, within 0.2 %: divisor 23 (5008.696 baud), pattern 0xEF: 1001.739 Hz, "
+            "+1739.1 ppm, clean, 5 bits, duty 20 %\n"
+            "talmir-cli: --seconds 0.001 is shorter than one frame at divisor 23 (1.997 ms)\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(line.received().empty());
+  EXPECT_TRUE(PortFree());
+}
+
+TEST_F(FrequencyOnAPort, StreamOfAFewFramesAtTheChosenRateRuns) {
+  const CliResult result = Run({"send", "-p", "COM1", "--freq", "1k", "--tolerance", "0.2", "--duty", "20",
+                                "--stream", "--seconds", "0.01", "-q"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(line.awaitBytes(1));
+  const Bytes received = line.receivedOnceQuiet();
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](std::uint8_t b) { return b == 0xEF; }));
+}
+
 TEST_F(FrequencyOnAPort, PlansForThePortsDevice) {
   const CliResult result = Run({"solve", "-p", "COM1", "--freq", "4800"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -162,6 +224,59 @@ TEST_F(FrequencyOnAPort, PlansForThePortsDevice) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (std::vector<std::string>{"divisor", "12", "(9600", "baud)", "0x55", "4800.000", "4800.000",
                                                "0.0", "clean,", "2", "bits", "50"}));
+}
+
+// ---- A port that refuses rates, through the recording fake -------------------
+
+// 1 kHz on a port that takes nothing above `refuseAbove` baud: the solver's
+// table is 115200 / 23 (0x8C), / 58 (0x55), / 46 (0x2B), / 23 (0x0F).
+class FrequencyOnAFake : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::installPorts(&fake); }
+  void TearDown() override {
+    platform::installPorts(nullptr);
+    serial::ForgetRefusedRates();
+  }
+  int Send(std::uint32_t refuseAbove) {
+    testsupport::FakePorts::Device device;
+    device.settings.baudRate = 300;
+    device.refuseBaudAbove = refuseAbove;
+    fake.addPort("COM1", device);
+    const char* argv[] = {"talmir-cli", "send", "-p", "COM1", "--freq", "1k", "--series", "4"};
+    std::ostringstream out, mistake;
+    const cli::Parsed parsed = cli::ParseCommandLine(8, argv, out, mistake);
+    EXPECT_TRUE(parsed.command) << mistake.str();
+    return cli::RunSendAtFrequency(std::get<cli::SendCommand>(*parsed.command), err, false);
+  }
+
+  testsupport::FakePorts fake;
+  std::ostringstream err;
+};
+
+const std::string kTried23 =
+    "talmir-cli: 1000 Hz, duty 50 %, within 1 %: divisor 23 (5008.696 baud), pattern 0x8C: 1001.739 Hz, "
+    "+1739.1 ppm, clean, 5 bits, duty 60 %\n";
+const std::string kTried58 =
+    "talmir-cli: COM1 refused it; the next: divisor 58 (1986.207 baud), pattern 0x55: 993.103 Hz, -6896.6 ppm, "
+    "clean, 2 bits, duty 50 %\n";
+const std::string kTried46 =
+    "talmir-cli: COM1 refused it; the next: divisor 46 (2504.348 baud), pattern 0x2B: 1001.739 Hz, +1739.1 ppm, "
+    "uneven, duty 50 %\n";
+const std::string kRefused = "talmir-cli: COM1: Bad baud rate\n";
+
+TEST_F(FrequencyOnAFake, ARefusedRateGivesWayToTheNextAndTheOneSentIsNamed) {
+  EXPECT_EQ(Send(4800), cli::kExitSent) << err.str();
+  EXPECT_EQ(err.str(), kTried23 + kRefused + kTried58);
+  EXPECT_EQ(fake.written("COM1"), Bytes(4, 0x55));
+  EXPECT_FALSE(fake.isOpen("COM1"));
+}
+
+// Each rate is tried once: the last row, at 115200 / 23 again, is not.
+TEST_F(FrequencyOnAFake, EveryRateRefusedEndsWithTheRefusalAndNothingSent) {
+  EXPECT_EQ(Send(1000), cli::kExitPortRefused);
+  EXPECT_EQ(err.str(), kTried23 + kRefused + kTried58 + kRefused + kTried46 + kRefused);
+  EXPECT_TRUE(fake.written("COM1").empty());
+  EXPECT_FALSE(fake.isOpen("COM1"));
 }
 
 }  // namespace

@@ -145,6 +145,53 @@ struct LineCase {
   Profile profile;
 };
 
+class RowOn : public SimulatedLine, public ::testing::WithParamInterface<LineCase> {
+ protected:
+  RowOn() : SimulatedLine(GetParam().profile) {}
+};
+
+// A row of the frequency dialog puts its pattern and its rate on a running
+// stream in one step: the line carries the old wave, then the new one at its
+// rate, and never a frame of a pattern between the two (0x55 and 0x0F differ
+// in four bits: one toggle at a time would pass 0x57, 0x5F and 0x4F). What
+// the port held beyond a purge's reach is of the old pattern. The window
+// takes its time to draw each cell, as a real one does: longer than a frame,
+// so that a pattern on its way would reach the line.
+TEST_P(RowOn, TakesTheStreamStraightFromTheOldWaveToTheNew) {
+  constexpr std::uint8_t kOld = 0x55;
+  constexpr std::uint8_t kNew = 0x0F;
+  user.setCellDrawTime(std::chrono::microseconds(500));
+  user.SetDivisor("00001");
+  ASSERT_EQ(generator::Pattern.load(), kOld);
+  user.control->ContGenBtnClick();
+  std::this_thread::sleep_for(milliseconds(100));
+  user.ApplySetting(kNew, platform::PortRate::OfDivisor(2));  // 57600 baud
+  std::this_thread::sleep_for(milliseconds(100));
+  user.control->StopGenBtnClick();
+  AwaitQuiet();
+  const testsupport::Record record = sim.take("COM3");
+  ASSERT_TRUE(user.window.errors.empty());
+  const auto isOld = [&](const testsupport::Frame& f) { return f.byte == kOld; };
+  const auto firstNew = std::find_if_not(record.frames.begin(), record.frames.end(), isOld);
+  ASSERT_NE(firstNew, record.frames.end()) << "the new wave never reached the line";
+  // 100 ms at 115200 is over 1100 frames, at 57600 over 570.
+  EXPECT_GT(firstNew - record.frames.begin(), 500);
+  EXPECT_GT(record.frames.end() - firstNew, 250);
+  const auto stranger = std::find_if(firstNew, record.frames.end(),
+                                     [&](const testsupport::Frame& f) { return f.byte != kNew; });
+  EXPECT_TRUE(stranger == record.frames.end())
+      << "frame " << (stranger - record.frames.begin()) << " carries 0x" << std::hex << int(stranger->byte);
+  // The new frames follow each other at 57600 baud: 10 bit cells, 173.6 us
+  // (the last ones, after Stop's close, have the rate the port had before).
+  const double spacing = std::chrono::duration<double, std::micro>(firstNew[101].start - firstNew[100].start).count();
+  EXPECT_NEAR(spacing, 1e6 * 10 / 57600, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowOn,
+                         ::testing::Values(LineCase{"Uart16550", Profile::uart16550()},
+                                           LineCase{"UsbAdapter", Profile::usbAdapter()}),
+                         CaseName());
+
 class Unplugged : public SimulatedLine, public ::testing::WithParamInterface<LineCase> {
  protected:
   Unplugged() : SimulatedLine(GetParam().profile) {}

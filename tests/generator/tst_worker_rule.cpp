@@ -93,7 +93,8 @@ int CloseAndSay() {
 
 INSTANTIATE_TEST_SUITE_P(Routines, PortChange,
                          ::testing::Values(ChangeCase{"OpenPort", [] { return serial::OpenPort("COM5"); }, "OpenPort"},
-                                           ChangeCase{"SetDivisor", [] { return serial::SetDivisor(12); }, "SetDivisor"},
+                                           ChangeCase{"SetRate", [] { return serial::SetRate(platform::PortRate::OfDivisor(12)); },
+                                                      "SetRate"},
                                            ChangeCase{"ClosePort", CloseAndSay, "ClosePort"}),
                          CaseName());
 

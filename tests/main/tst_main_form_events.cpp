@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -64,8 +65,9 @@ class MainFormEvents : public QObject {
   void closingStopsAndReleasesTheWorker_data();
   void closingStopsAndReleasesTheWorker();
   void closingDuringSingleFrameWaitCloses();
-  void closeUnderABoxComesOnceItIsAnswered_data();
-  void closeUnderABoxComesOnceItIsAnswered();
+  void clickDuringSingleFrameWaitComesAfterIt();
+  void closeUnderABoxClosesTheWindow_data();
+  void closeUnderABoxClosesTheWindow();
 };
 
 void MainFormEvents::refusedSeriesLengthLeavesStopPressed() {
@@ -460,7 +462,33 @@ void MainFormEvents::closingDuringSingleFrameWaitCloses() {
   QVERIFY(std::find(sent, calls.end(), "purge 5 COM3") != calls.end());
 }
 
-void MainFormEvents::closeUnderABoxComesOnceItIsAnswered_data() {
+// The window paints during a single frame's wait but takes no input: a
+// click made then is held, and reaches its control once the wait is over,
+// as a click would reach a handler that had not returned.
+void MainFormEvents::clickDuringSingleFrameWaitComesAfterIt() {
+  FakePorts::Device slow;
+  slow.txCharPolls = 100;  // the wait polls every millisecond: 100 ms at least
+  ShownForm shown(slow);
+  QVERIFY(shown.exposed);
+  QCheckBox* dtr = shown.ui().DTRCheckBox;
+  bool clickedInWait = false;
+  bool tickedInWait = true;
+  QTimer::singleShot(10, shown.form, [&] {
+    clickedInWait = !shown.ui().ToolPanel->isEnabled();
+    QTest::mouseClick(shown.form->windowHandle(), Qt::LeftButton, {}, dtr->mapTo(shown.form, dtr->rect().center()));
+    tickedInWait = dtr->isChecked();
+  });
+  QTest::mouseClick(shown.ui().SingleGenBtn, Qt::LeftButton);
+  QVERIFY(clickedInWait);
+  QVERIFY(!tickedInWait);
+  QVERIFY(shown.ui().ToolPanel->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(dtr->isChecked(), 5000);
+  // The click reached the handler too: the open port's line followed.
+  const std::vector<std::string> calls = shown.ports.calls();
+  QVERIFY(std::find(calls.begin(), calls.end(), "escape SetDtr COM3") != calls.end());
+}
+
+void MainFormEvents::closeUnderABoxClosesTheWindow_data() {
   QTest::addColumn<int>("signal");  // 0: the window's own close
   QTest::newRow("WindowClose") << 0;
   QTest::newRow("Terminated") << SIGTERM;
@@ -468,18 +496,20 @@ void MainFormEvents::closeUnderABoxComesOnceItIsAnswered_data() {
   QTest::newRow("Interrupted") << SIGINT;
 }
 
-// The request comes while the box about a port that would not open shows:
-// the box stays up with the window under it until the user answers it, then
-// the window closes as its close box closes it.
-void MainFormEvents::closeUnderABoxComesOnceItIsAnswered() {
+// The request comes while the box about a port that would not open shows.
+// The window's own close leaves the box up, with the window under it, until
+// the user answers it; the system's request sends the box away as if it had
+// been answered. Then the window closes as its close box closes it.
+void MainFormEvents::closeUnderABoxClosesTheWindow() {
   QFETCH(int, signal);
   ShownForm shown;
   QVERIFY(shown.exposed);
   const CloseSignals closeSignals;
-  connect(&closeSignals, &CloseSignals::closeRequested, shown.form, &QWidget::close);
+  connect(&closeSignals, &CloseSignals::closeRequested, shown.form, &TMainForm::closeForTheSystem);
   shown.ports.holdElsewhere("COM3", true);
   bool boxShown = false;
   bool stayedUnderTheBox = false;
+  bool boxSentAway = false;
   QTimer answer;
   answer.callOnTimeout([&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -488,18 +518,20 @@ void MainFormEvents::closeUnderABoxComesOnceItIsAnswered() {
     boxShown = true;
     if (signal == 0) {
       shown.form->close();
-    } else {
-      ::raise(signal);
+      // Long enough for the request to have been handled, under the box.
+      QTest::qWait(200);
+      stayedUnderTheBox = box->isVisible() && shown.form->isVisible() && !shown.window->program.frozen();
+      box->buttons().constFirst()->click();
+      return;
     }
-    // Long enough for the request to have been handled, under the box.
-    QTest::qWait(200);
-    stayedUnderTheBox = box->isVisible() && shown.form->isVisible() && !shown.window->program.frozen();
-    box->buttons().constFirst()->click();
+    ::raise(signal);
+    QTRY_VERIFY_WITH_TIMEOUT(boxSentAway = !box->isVisible(), 5000);
   });
   answer.start(5);
   QTest::mouseClick(shown.ui().ContGenBtn, Qt::LeftButton);
   QVERIFY(boxShown);
-  QVERIFY(stayedUnderTheBox);
+  QCOMPARE(stayedUnderTheBox, signal == 0);
+  QCOMPARE(boxSentAway, signal != 0);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.form->isVisible(), 5000);
   QVERIFY(shown.window->program.frozen());
   QCOMPARE(gen::GenMode.load(), gen::gmIdle);

@@ -18,8 +18,8 @@
 #include "Main/series_progress_bar.h"
 #include "Main/translation.h"
 #include "generator/gen_state.h"
+#include "line/readout.h"
 #include "serial/serial_port.h"
-#include "settings/divisor_editor.h"
 #include "tests/main/window_test_support.h"
 
 Q_DECLARE_METATYPE(Language)
@@ -302,13 +302,13 @@ void MainFormLayout::captionsFitTheirControls_data() {
 }
 
 // The widest read-out the window can show, in the label's font.
-static int widestReadout(const QLabel& label, const talmir::settings::ReadoutUnits& units) {
+static int widestReadout(const QLabel& label, const talmir::line::ReadoutUnits& units) {
   const QFontMetrics metrics(label.font());
   const std::string separator = QLocale().decimalPoint().toStdString();
   int widest = 0;
   for (int divisor = 1; divisor <= 65535; ++divisor) {
     for (int pulses = 1; pulses <= 5; ++pulses) {
-      const std::string text = talmir::settings::ReadoutText(divisor, pulses, separator, units);
+      const std::string text = talmir::line::ReadoutText(divisor, pulses, separator, units);
       widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
     }
   }

@@ -87,6 +87,16 @@ void ReadoutNote::tellsTheLineOfEachFamily_data() {
   // The driver's prescaler steps of 48 MHz (limited prescaler) miss 9600.
   QTest::newRow("CH340") << Identity("ch341-uart", 0x1A86, 0x7523) << "00012"
                          << QStringList{"COM3: WCH CH340/CH341", "9615.385 бод", "+0.160 %"} << true;
+  // Divisor 5, 23040 baud: the limited kind makes 48 MHz / (64 * 33), the
+  // other 48 MHz / (32 * 65); the pattern 0x55 has five pulses.
+  QTest::newRow("CH340 two kinds") << Identity("ch341-uart", 0x1A86, 0x7523) << "00005"
+                                   << QStringList{"22727.273 бод", "11363.636 Гц",
+                                                  "Если предделитель микросхемы не ограничен: 23076.923 бод, 11538.462 Гц"}
+                                   << true;
+  // The CP2101 is handed 9600; how it makes it is not published.
+  QTest::newRow("CP2101 nominal") << Identity("cp210x", 0x10C4, 0xEA60, 0x0100, "CP2101 USB to UART Bridge Controller")
+                                  << "00012" << QStringList{"Микросхеме задано 9600.000 бод (4800.000 Гц)", "не опубликовано"}
+                                  << false;
   QTest::newRow("unknown") << Identity("") << "00012" << QStringList{"COM3", "не сообщает"} << false;
 }
 

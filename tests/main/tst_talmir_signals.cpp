@@ -1,75 +1,50 @@
-// The program itself, on a virtual X display, streaming on a port mapped to
-// a pseudo-terminal, ended by a signal as a logout, kill or Ctrl-C ends it:
-// it closes as its close box closes it, with status 0, the port's settings
-// as they were before and its lock file gone. The program keeps its lock
-// files in a folder of this test's own, bound over /run/lock in a mount
-// namespace of the program's own.
+// The program itself, on a virtual X display with and without a window
+// manager, on a port mapped to a pseudo-terminal, ended by a signal as a
+// logout, kill or Ctrl-C ends it, or closed by the window manager, while the
+// user is in the middle of something: a stream running, the frequency dialog
+// or an error box up, a single frame waiting for its byte to leave. Each
+// time it closes as its close box closes it, with status 0, the port's
+// settings as they were before and its lock file gone (ProgramSession keeps
+// the lock files in a folder of the test's own).
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <optional>
 
+#include "tests/support/program_session.h"
 #include "tests/support/pty_pair.h"
+
+using talmir::testsupport::ProgramSession;
+using talmir::testsupport::PtyPair;
+using talmir::testsupport::TermiosState;
 
 namespace {
 
 constexpr int kDeadlineMs = 30000;
 
-// The centre of the Непрерывно button, in the window (main_form.ui).
-constexpr int kStreamButtonX = 262 + 87 / 2;
-constexpr int kStreamButtonY = 100 + 22 / 2;
+// Centres of the controls, in the window (main_form.ui; the settings panel
+// lies at (0, 8)).
+constexpr QPoint kStreamButton{262 + 87 / 2, 100 + 22 / 2};
+constexpr QPoint kSingleButton{262 + 87 / 2, 76 + 22 / 2};
+constexpr QPoint kReadout{8 + 129 / 2, 8 + 72 + 13 / 2};
 
-// An X server of the test's own, on the first free display.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    server_.start(QStringLiteral(XVFB),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
-    QByteArray number;
-    while (!number.endsWith('\n') && server_.waitForReadyRead(kDeadlineMs)) number += server_.readAll();
-    if (number.endsWith('\n')) name_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-  }
-  ~VirtualDisplay() {
-    server_.terminate();
-    if (!server_.waitForFinished(kDeadlineMs)) server_.kill();
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+const QString kErrorBox = QStringLiteral("^Ошибка$");
+const QString kFrequencyDialog = QStringLiteral("^Частота$");
 
-  // ":99"; empty when the server did not start.
-  const QString& name() const { return name_; }
-
- private:
-  QProcess server_;
-  QString name_;
-};
-
-// Runs xdotool on `display` to its end; its output, or nothing when it failed.
-std::optional<QByteArray> XdoTool(const QString& display, const QStringList& args) {
-  QProcess tool;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display);
-  tool.setProcessEnvironment(env);
-  tool.start(QStringLiteral(XDOTOOL), args);
-  if (!tool.waitForFinished(kDeadlineMs)) {
-    tool.kill();
-    tool.waitForFinished();
-    return std::nullopt;
-  }
-  if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return std::nullopt;
-  return tool.readAllStandardOutput();
+void AddManagerRows(const char* name, int signal) {
+  QTest::addRow("%s", name) << false << signal;
+  QTest::addRow("%s, managed", name) << true << signal;
 }
 
-QStringList LockFiles(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+void AddSignalRows() {
+  QTest::addColumn<bool>("manager");
+  QTest::addColumn<int>("signal");
+  AddManagerRows("Terminated", SIGTERM);
+  AddManagerRows("HungUp", SIGHUP);
+  AddManagerRows("Interrupted", SIGINT);
 }
+
+QString PortsFor(const PtyPair& pty) { return QStringLiteral("COM1=") + QString::fromStdString(pty.slavePath()); }
 
 }  // namespace
 
@@ -77,73 +52,129 @@ class TalmirSignals : public QObject {
   Q_OBJECT
 
  private slots:
-  void signalDuringStreamClosesAsTheCloseBoxDoes_data();
-  void signalDuringStreamClosesAsTheCloseBoxDoes();
+  void signalDuringStreamClosesAsTheCloseBoxDoes_data() { AddSignalRows(); }
+  void signalDuringStreamClosesAsTheCloseBoxDoes() { signalEndsTheStream(false); }
+  void signalUnderTheFrequencyDialogEndsTheProgram_data() { AddSignalRows(); }
+  void signalUnderTheFrequencyDialogEndsTheProgram() { signalEndsTheStream(true); }
+  void signalUnderTheErrorBoxEndsTheProgram_data() { AddSignalRows(); }
+  void signalUnderTheErrorBoxEndsTheProgram();
+  void managersCloseUnderTheErrorBoxClosesOnceAnswered_data();
+  void managersCloseUnderTheErrorBoxClosesOnceAnswered();
+  void closeDuringAWaitingSingleFrameEndsTheProgram_data();
+  void closeDuringAWaitingSingleFrameEndsTheProgram();
+
+ private:
+  void signalEndsTheStream(bool underTheDialog);
 };
 
-void TalmirSignals::signalDuringStreamClosesAsTheCloseBoxDoes_data() {
-  QTest::addColumn<int>("signal");
-  QTest::newRow("Terminated") << SIGTERM;
-  QTest::newRow("HungUp") << SIGHUP;
-  QTest::newRow("Interrupted") << SIGINT;
-}
-
-void TalmirSignals::signalDuringStreamClosesAsTheCloseBoxDoes() {
+void TalmirSignals::signalEndsTheStream(bool underTheDialog) {
+  QFETCH(bool, manager);
   QFETCH(int, signal);
-  talmir::testsupport::PtyPair pty;
+  PtyPair pty;
   // Settings the program's raw port differs from in every respect it sets.
   pty.cookSlave(1200, false);
   pty.releaseSlave();
-  const talmir::testsupport::TermiosState before = pty.termiosState();
-  QTemporaryDir lockFolder;
-  QVERIFY(lockFolder.isValid());
-  const VirtualDisplay display;
-  QVERIFY2(!display.name().isEmpty(), "the X server did not start");
-
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display.name());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("TALMIR_PORTS"), QStringLiteral("COM1=") + QString::fromStdString(pty.slavePath()));
-  // Under the address sanitizer: the X connection's libraries keep their
-  // caches for the life of the process.
-  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" PROGRAM_LSAN_SUPPRESSIONS));
-  program.setProcessEnvironment(env);
-  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  // unshare and sh exec what follows them, so the program keeps the pid
-  // the signal goes to. Root needs no user namespace for the mount.
-  QStringList unshare;
-  if (::geteuid() != 0) unshare << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-  unshare << QStringLiteral("--mount") << QStringLiteral("--propagation") << QStringLiteral("private")
-          << QStringLiteral("sh") << QStringLiteral("-c")
-          << QStringLiteral("mount --bind \"$0\" /run/lock && exec \"$1\"") << lockFolder.path()
-          << QStringLiteral(TALMIR_PROGRAM);
-  program.start(QStringLiteral(UNSHARE), unshare);
-  QVERIFY(program.waitForStarted(kDeadlineMs));
-
-  const std::optional<QByteArray> window =
-      XdoTool(display.name(), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--name"), QStringLiteral("^Talmir V1.0$")});
-  QVERIFY2(window.has_value(), "the window did not show");
-  const QString windowId = QString::fromLatin1(window->split('\n').constFirst());
-  QVERIFY(XdoTool(display.name(), {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
-                                   QString::number(kStreamButtonX), QString::number(kStreamButtonY),
-                                   QStringLiteral("click"), QStringLiteral("1")})
-              .has_value());
+  const TermiosState before = pty.termiosState();
+  ProgramSession session({manager, PortsFor(pty)});
+  QVERIFY2(session.ready(), qPrintable(session.error()));
+  QVERIFY(session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                             [&] { return !session.lockFiles().isEmpty(); }));
 
   // The stream runs: frames of the first pattern on the line, the port's
   // lock in the program's lock folder.
   const std::vector<std::uint8_t> received = pty.readMaster(64);
   QCOMPARE(received.size(), std::size_t{64});
   QCOMPARE(received.front(), std::uint8_t{0x55});
-  QCOMPARE(LockFiles(lockFolder.path()).size(), 1);
+  QCOMPARE(session.lockFiles().size(), 1);
+  if (underTheDialog) {
+    // The panel takes input while a stream runs, so the read-out opens the
+    // dialog over it.
+    QVERIFY(session.click(session.window(), kReadout.x(), kReadout.y()));
+    QVERIFY2(session.findWindow(kFrequencyDialog).has_value(), "the dialog did not show");
+  }
 
-  QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
-  QVERIFY2(program.waitForFinished(kDeadlineMs), "the program did not end");
-  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(program.exitCode(), 0);
+  QVERIFY(session.signal(signal));
+  QVERIFY2(session.waitForEnd(kDeadlineMs), "the program did not end");
+  QVERIFY(session.endedCleanly());
   QVERIFY(pty.termiosState() == before);
-  QCOMPARE(LockFiles(lockFolder.path()), QStringList());
+  QCOMPARE(session.lockFiles(), QStringList());
+}
+
+// The test keeps the slave open, so the program finds the port held by
+// another program and says so in a box; the signal comes while it shows.
+void TalmirSignals::signalUnderTheErrorBoxEndsTheProgram() {
+  QFETCH(bool, manager);
+  QFETCH(int, signal);
+  const PtyPair pty;
+  const TermiosState before = pty.termiosState();
+  ProgramSession session({manager, PortsFor(pty)});
+  QVERIFY2(session.ready(), qPrintable(session.error()));
+  QVERIFY(session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                             [&] { return session.windowNow(kErrorBox).has_value(); }));
+
+  QVERIFY(session.signal(signal));
+  QVERIFY2(session.waitForEnd(kDeadlineMs), "the program did not end");
+  QVERIFY(session.endedCleanly());
+  QVERIFY(pty.termiosState() == before);
+  QCOMPARE(session.lockFiles(), QStringList());
+}
+
+void TalmirSignals::managersCloseUnderTheErrorBoxClosesOnceAnswered_data() {
+  QTest::addColumn<bool>("manager");
+  QTest::newRow("bare") << false;
+  QTest::newRow("managed") << true;
+}
+
+// The close reaches the program before the answer does (one X connection,
+// in order); the program ends only once the box has been answered.
+void TalmirSignals::managersCloseUnderTheErrorBoxClosesOnceAnswered() {
+  QFETCH(bool, manager);
+  const PtyPair pty;
+  ProgramSession session({manager, PortsFor(pty)});
+  QVERIFY2(session.ready(), qPrintable(session.error()));
+  QVERIFY(session.clickUntil(session.window(), kStreamButton.x(), kStreamButton.y(),
+                             [&] { return session.windowNow(kErrorBox).has_value(); }));
+  const std::optional<QString> box = session.findWindow(kErrorBox);
+  QVERIFY2(box.has_value(), "the box did not show");
+
+  QVERIFY(session.sendClose(session.window()));
+  QVERIFY2(session.findWindow(kErrorBox).has_value(), "the box went without an answer");
+  QVERIFY(session.key(*box, {QStringLiteral("Return")}));
+  QVERIFY2(session.waitForEnd(kDeadlineMs), "the window stayed open");
+  QVERIFY(session.endedCleanly());
+  QCOMPARE(session.lockFiles(), QStringList());
+}
+
+void TalmirSignals::closeDuringAWaitingSingleFrameEndsTheProgram_data() {
+  QTest::addColumn<bool>("manager");
+  QTest::addColumn<int>("signal");  // 0: the window manager's close
+  AddManagerRows("ManagersClose", 0);
+  AddManagerRows("Terminated", SIGTERM);
+}
+
+// The line's output is stopped, so the single frame's byte never leaves and
+// the frame waits its whole bound, after which a box would say the port does
+// not send. A close during the wait ends it: no box, the program ends.
+void TalmirSignals::closeDuringAWaitingSingleFrameEndsTheProgram() {
+  QFETCH(bool, manager);
+  QFETCH(int, signal);
+  PtyPair pty;
+  pty.cookSlave(1200, false);
+  pty.stopOutput();
+  pty.releaseSlave();
+  const TermiosState before = pty.termiosState();
+  ProgramSession session({manager, PortsFor(pty)});
+  QVERIFY2(session.ready(), qPrintable(session.error()));
+  // The rate set (divisor 1) is the last step before the byte is handed over.
+  QVERIFY(session.clickUntil(session.window(), kSingleButton.x(), kSingleButton.y(),
+                             [&] { return pty.masterBaud() == 115200U; }));
+  QCOMPARE(session.lockFiles().size(), 1);
+
+  QVERIFY(signal == 0 ? session.sendClose(session.window()) : session.signal(signal));
+  QVERIFY2(session.waitForEnd(kDeadlineMs), "the program did not end");
+  QVERIFY(session.endedCleanly());
+  QVERIFY(pty.termiosState() == before);
+  QCOMPARE(session.lockFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TalmirSignals)

@@ -62,6 +62,7 @@ struct RateCase {
   std::uint32_t requested;
   Kind kind;
   double baud = 0;  // for Made
+  bool nominal = false;  // Made, as the rate the chip is handed only
 };
 
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
@@ -74,6 +75,7 @@ TEST_P(RateMade, IsWhatTheChipPutsOnTheLine) {
   ASSERT_EQ(made.kind, c.kind);
   if (c.kind == Kind::Made) {
     EXPECT_NEAR(made.baud, c.baud, c.baud * 1e-9);
+    EXPECT_EQ(made.nominal, c.nominal);
   }
 }
 
@@ -155,31 +157,47 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"SioOffTableFallsBack", &kFtdiSio, 14400, Kind::Refused}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// AN205 Table 1 (requested range -> UART rate) on the CP2101/2/3, made from
-// 24 MHz; the CP2104/CP2102N data sheets' Equations 1 and 2 (48 MHz divider,
-// prescale 4 up to 365 baud); the driver's range per part.
+// CP2102/CP2103: AN205 Table 1 (requested range -> the chip's row), the row
+// made from its reload: 24 MHz / (prescale * (65536 - reload)), 0xFEC8 for
+// 76800 (count 312), 0xF2FB for 7200 (3333), 0xB1E0 with prescale 4 for 300.
+// CP2104/CP2102N: the driver's integer (cp210x_get_actual_rate, rounded down),
+// then the data sheets' Equations 1 and 2 on it: 303 -> divider
+// round(48e6 / 2424) = 19802 -> 48e6 / 158416 = 302.9997 -> 302 -> divider
+// round(48e6 / 2416) = 19868 -> 48e6 / 158944 = 301.993; 366 -> divider
+// 65574 -> 365.9999 -> 365 -> prescale 4, divider 16438 -> 365.008.
+// CP2101/CP2108: the rate handed over, nominal. The driver's range per part.
 INSTANTIATE_TEST_SUITE_P(
     Cp210x, RateMade,
     testing::Values(
-        RateCase{"Cp2102TopOf4800Range", &kCp2102, 4803, Kind::Made, 4800},
+        RateCase{"Cp2102TopOf4800Range", &kCp2102, 4803, Kind::Made, 24e6 / 5000},
         RateCase{"Cp2102BottomOf7200Range", &kCp2102, 4804, Kind::Made, 24e6 / 3333},
-        RateCase{"Cp2102Divisor7Gets19200", &kCp2102, 16457, Kind::Made, 19200},
+        RateCase{"Cp2102Divisor7Gets19200", &kCp2102, 16457, Kind::Made, 24e6 / 1250},
+        RateCase{"Cp2102TopOf64000Range", &kCp2102, 64111, Kind::Made, 24e6 / 375},
+        RateCase{"Cp2102BottomOf76800Range", &kCp2102, 64112, Kind::Made, 24e6 / 312},
+        RateCase{"Cp2102Nominal76800", &kCp2102, 76800, Kind::Made, 24e6 / 312},
+        RateCase{"Cp2102TopOf76800Range", &kCp2102, 77608, Kind::Made, 24e6 / 312},
+        RateCase{"Cp2102BottomOf115200Range", &kCp2102, 77609, Kind::Made, 24e6 / 208},
         RateCase{"Cp2102TopOf115200Range", &kCp2102, 117028, Kind::Made, 24e6 / 208},
-        RateCase{"Cp2102Lowest300", &kCp2102, 300, Kind::Made, 300},
+        RateCase{"Cp2102Row256000", &kCp2102, 256000, Kind::Made, 24e6 / 94},
+        RateCase{"Cp2102Lowest300Prescale4", &kCp2102, 300, Kind::Made, 24e6 / (4 * 20000.0)},
         RateCase{"Cp2102Below300Clamped", &kCp2102, 299, Kind::Refused},
         RateCase{"Cp2102Rate1Clamped", &kCp2102, 1, Kind::Refused},
         RateCase{"Cp2102OneMbaudIs921600", &kCp2102, 1'000'000, Kind::Made, 24e6 / 26},
         RateCase{"Cp2102AboveOneMbaud", &kCp2102, 1'000'001, Kind::Refused},
-        RateCase{"Cp2101Highest", &kCp2101, 921600, Kind::Made, 24e6 / 26},
+        RateCase{"Cp2101HighestNominal", &kCp2101, 921600, Kind::Made, 921600, true},
+        RateCase{"Cp2101TableRateNominal", &kCp2101, 76000, Kind::Made, 76800, true},
         RateCase{"Cp2101Above921600", &kCp2101, 921601, Kind::Refused},
         RateCase{"Cp2104Divider208", &kCp2104, 115200, Kind::Made, 48e6 / 416},
+        RateCase{"Cp2104HandedOneLess", &kCp2104, 303, Kind::Made, 48e6 / (8 * 19868.0)},
         RateCase{"Cp2104Prescale4At365", &kCp2104, 365, Kind::Made, 48e6 / (8 * 16438.0)},
-        RateCase{"Cp2104Prescale1At366", &kCp2104, 366, Kind::Made, 48e6 / (2 * 65574.0)},
+        RateCase{"Cp2104366HandedAs365", &kCp2104, 366, Kind::Made, 48e6 / (8 * 16438.0)},
         RateCase{"Cp2104Divisor7", &kCp2104, 16457, Kind::Made, 48e6 / (2 * 1458.0)},
         RateCase{"Cp2104Highest2Mbaud", &kCp2104, 2'000'000, Kind::Made, 2e6},
         RateCase{"Cp2104Above2Mbaud", &kCp2104, 2'000'001, Kind::Refused},
+        RateCase{"Cp2102nHandedOneLess", &kCp2102n, 303, Kind::Made, 48e6 / (8 * 19868.0)},
         RateCase{"Cp2102nHighest3Mbaud", &kCp2102n, 3'000'000, Kind::Made, 3e6},
-        RateCase{"Cp2108AskedForTableRate", &kCp2108, 16457, Kind::Made, 19200},
+        RateCase{"Cp2108TableRateNominal", &kCp2108, 16457, Kind::Made, 19200, true},
+        RateCase{"Cp2108AboveOneMbaudNominal", &kCp2108, 1'500'000, Kind::Made, 1'500'000, true},
         RateCase{"Cp2105NoModel", &kCp2105, 9600,
                  Kind::Unknown}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -199,21 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"Above3MbaudClamped", &kCh340, 3'000'001, Kind::Refused}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// The PL2303 data sheets' supported rates, taken as made; off them the
-// driver's divisor encodings (HX: 12 MHz * 32 / (m * 4^e), TA/TB: / (m * 2^e)).
+// The PL2303 data sheets' supported rates, handed over as they are and
+// nominal; off them the driver's divisor encodings (HX: 12 MHz * 32 /
+// (m * 4^e), TA/TB: / (m * 2^e)).
 INSTANTIATE_TEST_SUITE_P(
     Pl2303, RateMade,
     testing::Values(
-        RateCase{"HxListedRate", &kPl2303hx, 9600, Kind::Made, 9600},
+        RateCase{"HxListedRateNominal", &kPl2303hx, 9600, Kind::Made, 9600, true},
         RateCase{"HxDivisor7", &kPl2303hx, 16457, Kind::Made, 384e6 / (364 * 64)},
         RateCase{"HxSlowest46", &kPl2303hx, 46, Kind::Made, 384e6 / (509 * 16384.0)},
         RateCase{"Hx45BeyondExponent", &kPl2303hx, 45, Kind::Refused},
-        RateCase{"HxHighest", &kPl2303hx, 6'000'000, Kind::Made, 6e6},
+        RateCase{"HxHighestListedNominal", &kPl2303hx, 6'000'000, Kind::Made, 6e6, true},
         RateCase{"HxAboveHighestClamped", &kPl2303hx, 6'000'001, Kind::Refused},
         RateCase{"TaDivisor7", &kPl2303ta, 16457, Kind::Made, 384e6 / (1458 * 16)},
         RateCase{"TaSlowest6", &kPl2303ta, 6, Kind::Made, 384e6 / (1953 * 32768.0)},
         RateCase{"Ta5BeyondExponent", &kPl2303ta, 5, Kind::Refused},
-        RateCase{"LegacyListedRate", &kPl2303h, 115200, Kind::Made, 115200},
+        RateCase{"LegacyListedRateNominal", &kPl2303h, 115200, Kind::Made, 115200, true},
         RateCase{"LegacyOffListNotPublished", &kPl2303h, 16457, Kind::Unknown},
         RateCase{"LegacyAboveHighestClamped", &kPl2303h, 1'228'801, Kind::Refused},
         RateCase{"GNotPublished", &kPl2303g, 9600, Kind::Unknown},
@@ -231,6 +250,54 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"DesignWareUart", &kDesignWare, 9600,
                  Kind::Unknown}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Both kinds of CH340/CH341 by hand from ch341_get_divisor. 23040 baud
+// (divisor 5): ps 2, div 48e6 / (32 * 23040) = 65; the limited kind halves
+// to clock 64, div 32, and 33 is nearer: 22727.27; the other keeps 65:
+// 23076.92. 361 baud: ps 0, div 64; the limited kind halves to 32 and keeps
+// it (48e6 / 131072 = 366.21); the other takes 65 (360.58), 15625 ppm apart.
+struct KindsCase {
+  const char* name;
+  std::uint32_t requested;
+  double limited, other;  // other 0: both kinds make `limited`
+};
+
+void PrintTo(const KindsCase& c, std::ostream* os) { *os << c.name; }
+
+class Ch34xKinds : public testing::TestWithParam<KindsCase> {};
+
+TEST_P(Ch34xKinds, TheRateIsTheLimitedKindsWithTheOthersBeside) {
+  const KindsCase& c = GetParam();
+  const MadeRate made = talmir::platform::rateMade(kCh340, c.requested);
+  ASSERT_EQ(made.kind, Kind::Made);
+  EXPECT_NEAR(made.baud, c.limited, 1e-9 * c.limited);
+  EXPECT_NEAR(made.otherBaud, c.other, 1e-9 * c.limited);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ch34x, Ch34xKinds,
+    testing::Values(KindsCase{"Divisor5", 23040, 48e6 / (64 * 33), 48e6 / (32 * 65)},
+                    KindsCase{"R361", 361, 48e6 / (4096 * 32), 48e6 / (2048 * 65)},
+                    KindsCase{"Divisor7", 16457, 48e6 / (64 * 46), 48e6 / (32 * 91)},
+                    KindsCase{"Ps3NeverLimited", 57600, 48e6 / (4 * 208), 0},
+                    KindsCase{"Highest3Mbaud", 3'000'000, 3e6, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The stop bit held 2 us: one bit-time up to 500 kbaud, then 2, 4 and 6 at
+// 1, 2 and 3 Mbaud as the scope showed; other chips one at every rate.
+TEST(StopBit, OnlyTheCh34xHoldsItLongerAbove500kbaud) {
+  using talmir::platform::rateMade;
+  using talmir::platform::stopBitTimes;
+  const auto stop = [](const DeviceIdentity& id, std::uint32_t r) { return stopBitTimes(rateMade(id, r), r); };
+  EXPECT_DOUBLE_EQ(stop(kCh340, 115200), 1);
+  EXPECT_DOUBLE_EQ(stop(kCh340, 500'000), 1);
+  EXPECT_DOUBLE_EQ(stop(kCh340, 1'000'000), 2);
+  EXPECT_DOUBLE_EQ(stop(kCh340, 2'000'000), 4);
+  EXPECT_DOUBLE_EQ(stop(kCh340, 3'000'000), 6);
+  EXPECT_DOUBLE_EQ(stop(kFt232r, 3'000'000), 1);
+  EXPECT_DOUBLE_EQ(stop(kCp2102n, 3'000'000), 1);
+  EXPECT_DOUBLE_EQ(stop(kPl2303hx, 6'000'000), 1);
+}
 
 TEST(RateMadeCh34x, LimitedPrescalerIsCoarserWhereItHalvesTheClock) {
   using talmir::platform::rates::ch34x;

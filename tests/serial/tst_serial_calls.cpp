@@ -168,7 +168,7 @@ TEST_F(SerialCalls, OpenPortOfAPortHeldElsewhereLeavesNoneOpen) {
 TEST_F(SerialCalls, SetDivisorReadsChangesTheRateAndWritesBack) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   fake.clearCalls();
-  EXPECT_EQ(serial::SetDivisor(65535), 1);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(65535)), 1);
   EXPECT_EQ(fake.calls(), (Calls{"getSettings COM3", "setSettings 1 8N1 COM3"}));
   EXPECT_EQ(fake.settingsOf("COM3").baudRate, 1u);
   EXPECT_EQ(fake.settingsOf("COM3").divisor, 65535u);
@@ -179,7 +179,7 @@ class SetDivisorNoCall : public SerialCalls, public testing::WithParamInterface<
 TEST_P(SetDivisorNoCall, DivisorOutOfRangeTouchesNothing) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   fake.clearCalls();
-  EXPECT_EQ(serial::SetDivisor(GetParam()), 0);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(GetParam())), 0);
   EXPECT_TRUE(fake.calls().empty());
   EXPECT_EQ(fake.settingsOf("COM3").baudRate, 4800u);
 }
@@ -187,15 +187,15 @@ TEST_P(SetDivisorNoCall, DivisorOutOfRangeTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(Divisors, SetDivisorNoCall, testing::Values(0, -1, 65536));
 
 TEST_F(SerialCalls, SetDivisorWithNoPortMakesNoCall) {
-  EXPECT_EQ(serial::SetDivisor(12), 0);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(12)), 0);
   EXPECT_TRUE(fake.calls().empty());
 }
 
 TEST_F(SerialCalls, RateTheDriverDoesNotApplyFails) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
   changeCom3([](FakePorts::Device& d) { d.refuseBaudAbove = 57600; });
-  EXPECT_EQ(serial::SetDivisor(2), 1);
-  EXPECT_EQ(serial::SetDivisor(1), 0);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(2)), 1);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(1)), 0);
   EXPECT_EQ(fake.settingsOf("COM3").baudRate, 57600u);
   EXPECT_NE(serial::PortHandle, kNoHandle);
 }

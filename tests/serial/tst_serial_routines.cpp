@@ -195,7 +195,7 @@ class SetDivisorRate : public OpenedPort, public testing::WithParamInterface<std
 // A pseudo-terminal has no latch: it gets the integer quotient.
 TEST_P(SetDivisorRate, ReachesThePortAsTheIntegerQuotient) {
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
-  EXPECT_EQ(serial::SetDivisor(GetParam()), 1);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(GetParam())), 1);
   EXPECT_EQ(com3.masterBaud(), static_cast<std::uint32_t>(115200 / GetParam()));
   const auto s = com3.slaveSettings();
   EXPECT_EQ(s.dataBits, 8);
@@ -210,14 +210,14 @@ class BadDivisor : public OpenedPort, public testing::WithParamInterface<std::in
 TEST_P(BadDivisor, IsRefusedAndTheRateStays) {
   com3.setSlave(2400, 8, false, false);
   ASSERT_EQ(serial::OpenPort("COM3"), 1);
-  EXPECT_EQ(serial::SetDivisor(GetParam()), 0);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(GetParam())), 0);
   EXPECT_EQ(com3.masterBaud(), 2400u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisors, BadDivisor, testing::Values(0, -1, 65536));
 
 TEST_F(OpenedPort, SetDivisorWithNoPortFails) {
-  EXPECT_EQ(serial::SetDivisor(12), 0);
+  EXPECT_EQ(serial::SetRate(platform::PortRate::OfDivisor(12)), 0);
   EXPECT_EQ(serial::PortHandle, kNoHandle);
 }
 

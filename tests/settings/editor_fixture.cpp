@@ -17,6 +17,7 @@ void EditorFixture::openPort() {
 
 void EditorFixture::startStream() {
   generationWindow.divisor = field.divisorText();
+  generationWindow.ownRate = field.ownRateInForce();
   generation.ContGenBtnClick();
   ASSERT_EQ(generator::GenMode.load(), generator::gmContinuous);
   ASSERT_NE(serial::PortHandle.load(), platform::kNoHandle);

@@ -41,8 +41,8 @@ class EditorFixture {
   Journal journal{ports};
   FakeDivisorField field{journal};
   testsupport::RecordingWorker worker{ports};
-  // Generation control's view of the window; its divisor is the field's,
-  // copied in at each start.
+  // Generation control's view of the window; its divisor and own rate are
+  // the field's, copied in at each start.
   gentest::RecordingWindow generationWindow;
   generator::GenerationControl generation{generationWindow, worker};
   DivisorEditor divisor{field, generation, worker};

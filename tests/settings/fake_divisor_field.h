@@ -41,30 +41,31 @@ class FakeDivisorField final : public DivisorWindow {
   void setStuck(bool stuck) { stuck_ = stuck; }
   void setSeparator(std::string separator) { separator_ = std::move(separator); }
   void setPortName(std::string port) { port_ = std::move(port); }
-  void setUnits(ReadoutUnits units) { units_ = std::move(units); }
+  void setUnits(line::ReadoutUnits units) { units_ = std::move(units); }
 
   // Texts the editor wrote, in order, and the captions it showed.
   const std::vector<std::string>& writes() const { return writes_; }
   const std::vector<std::string>& readouts() const { return readouts_; }
   int stopPresses() const { return stopPresses_; }
   // The last note of the line shown beside the read-out.
-  const LineNote& lineNote() const { return lineNote_; }
+  const line::LineNote& lineNote() const { return lineNote_; }
   // Whether the field was last said to be in force (it starts so).
-  bool divisorInForce() const { return inForce_; }
+  bool divisorInForce() const { return ownRate_ == 0; }
   // The deepest nesting of change handlers seen.
   int maxNesting() const { return maxNesting_; }
 
   std::string divisorText() const override;
   void setDivisorText(const std::string& text) override;
   void setReadout(const std::string& caption) override;
-  void setLineNote(const LineNote& note) override { lineNote_ = note; }
+  void setLineNote(const line::LineNote& note) override { lineNote_ = note; }
   void setOwnRateInForce(std::uint32_t ownRate) override {
-    inForce_ = ownRate == 0;
-    journal_.note(inForce_ ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
+    ownRate_ = ownRate;
+    journal_.note(ownRate == 0 ? "divisor in force" : "own rate " + std::to_string(ownRate) + " in force");
   }
+  std::uint32_t ownRateInForce() const override { return ownRate_; }
   std::string portName() const override { return port_; }
   std::string decimalSeparator() const override { return separator_; }
-  ReadoutUnits readoutUnits() const override { return units_; }
+  line::ReadoutUnits readoutUnits() const override { return units_; }
   void pressStopButton() override;
   void showError(std::string_view text, std::string_view caption, std::string_view detail) override;
 
@@ -81,10 +82,10 @@ class FakeDivisorField final : public DivisorWindow {
   Positions positions_{' ', ' ', ' ', ' ', ' '};
   std::string separator_ = ".";
   std::string port_;
-  LineNote lineNote_;
-  ReadoutUnits units_;
+  line::LineNote lineNote_;
+  line::ReadoutUnits units_;
   bool stuck_ = false;
-  bool inForce_ = true;
+  std::uint32_t ownRate_ = 0;
   int nesting_ = 0;
   int maxNesting_ = 0;
   int stopPresses_ = 0;

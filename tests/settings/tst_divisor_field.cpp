@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "line/readout.h"
 #include "settings/divisor_editor.h"
 #include "tests/settings/editor_fixture.h"
 #include "tests/support/case_name.h"
@@ -68,7 +69,7 @@ TEST_P(Field, EndsInRangeAfterTheExpectedWrites) {
   // One read-out per change, whatever bounds it took, with the divisor the
   // field ends at.
   ASSERT_EQ(f.field.readouts().size(), 1u);
-  EXPECT_EQ(f.field.readouts().front(), ReadoutText(std::stoi(f.field.divisorText()), 5, "."));
+  EXPECT_EQ(f.field.readouts().front(), line::ReadoutText(std::stoi(f.field.divisorText()), 5, "."));
 }
 
 INSTANTIATE_TEST_SUITE_P(

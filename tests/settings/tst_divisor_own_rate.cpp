@@ -38,10 +38,10 @@ TEST_F(OwnRateEditor, TheRateReachesThePortAndTheReadOutFollowsIt) {
             (std::vector<std::string>{"own rate 3000000 in force", "readout 1500000.000 Гц / 0.003 мс",
                                       SetRate(3'000'000)}));
   EXPECT_EQ(f.portRate(), 3'000'000u);
-  EXPECT_EQ(generator::OwnRate.load(), 3'000'000u);
+  EXPECT_EQ(f.field.ownRateInForce(), 3'000'000u);
   EXPECT_FALSE(f.field.divisorInForce());
-  const LineNote& note = f.field.lineNote();
-  EXPECT_EQ(note.kind, LineNote::Kind::Made);
+  const line::LineNote& note = f.field.lineNote();
+  EXPECT_EQ(note.kind, line::LineNote::Kind::Made);
   EXPECT_EQ(note.ownRate, 3'000'000u);
   EXPECT_EQ(note.device, "FTDI FT232R");
   EXPECT_DOUBLE_EQ(note.baud, 3'000'000);
@@ -56,7 +56,7 @@ TEST_F(OwnRateEditor, APatternToggleKeepsTheRateAndTouchesNoRate) {
   f.pattern.Bit0Click();  // 0x54: four falling edges a frame
   EXPECT_EQ(f.journal.only({"setSettings", "readout", "divisor"}),
             std::vector<std::string>{"readout 400000.000 Гц / 0.010 мс"});
-  EXPECT_EQ(generator::OwnRate.load(), 1'000'000u);
+  EXPECT_EQ(f.field.ownRateInForce(), 1'000'000u);
   EXPECT_DOUBLE_EQ(f.field.lineNote().frequency, 400'000);
 }
 
@@ -66,7 +66,7 @@ TEST_F(OwnRateEditor, AnEditOfTheDivisorEndsTheRate) {
   f.field.type(4, '2');
   EXPECT_EQ(f.journal.only({"setSettings", "divisor", "own rate"}),
             (std::vector<std::string>{"divisor in force", SetRate(57'600)}));
-  EXPECT_EQ(generator::OwnRate.load(), 0u);
+  EXPECT_EQ(f.field.ownRateInForce(), 0u);
   EXPECT_TRUE(f.field.divisorInForce());
   EXPECT_EQ(f.field.lineNote().ownRate, 0u);
 }
@@ -78,7 +78,7 @@ TEST_F(OwnRateEditor, ASpinnerAtItsBoundStillPutsTheDivisorBack) {
   f.divisor.UpDown1ChangingEx(allowChange, UpDownDirection::Down);  // 00001 stays 00001
   EXPECT_EQ(f.journal.only({"setSettings", "divisor"}),
             (std::vector<std::string>{"divisor in force", SetRate(115'200)}));
-  EXPECT_EQ(generator::OwnRate.load(), 0u);
+  EXPECT_EQ(f.field.ownRateInForce(), 0u);
 }
 
 TEST_F(OwnRateEditor, TheSameDivisorChosenAgainStillReachesThePort) {
@@ -102,7 +102,7 @@ TEST_F(OwnRateEditor, TheSameDivisorInAnotherTextStillReachesThePort) {
   EXPECT_EQ(f.journal.only({"setSettings", "divisor", "write"}),
             (std::vector<std::string>{"divisor in force", "write 00001", SetRate(115'200)}));
   EXPECT_EQ(f.portRate(), 115'200u);
-  EXPECT_EQ(generator::OwnRate.load(), 0u);
+  EXPECT_EQ(f.field.ownRateInForce(), 0u);
 }
 
 TEST_F(OwnRateEditor, ARateThePortRefusesIsABadBaudRateAndStop) {
@@ -112,7 +112,7 @@ TEST_F(OwnRateEditor, ARateThePortRefusesIsABadBaudRateAndStop) {
                                           std::string(generator::kErrorCaption),
                                       "stop pressed"}));
   EXPECT_EQ(generator::GenMode.load(), generator::gmIdle);
-  EXPECT_EQ(f.field.lineNote().kind, LineNote::Kind::Refused);
+  EXPECT_EQ(f.field.lineNote().kind, line::LineNote::Kind::Refused);
 }
 
 // A UART set by its latch makes no rate of its own: it stays at 115200 / divisor.
@@ -126,7 +126,7 @@ TEST(OwnRateOnAUart, IsRefused) {
   f.divisor.UseOwnRate(75'949);
   EXPECT_EQ(f.journal.count("setSettings"), 0);
   EXPECT_EQ(f.journal.count("error"), 1);
-  EXPECT_EQ(f.field.lineNote().kind, LineNote::Kind::Refused);
+  EXPECT_EQ(f.field.lineNote().kind, line::LineNote::Kind::Refused);
 }
 
 }  // namespace

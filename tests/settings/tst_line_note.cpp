@@ -6,7 +6,7 @@
 #include <string>
 
 #include "generator/gen_state.h"
-#include "settings/line_note.h"
+#include "line/line_note.h"
 #include "tests/settings/editor_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/device_identities.h"
@@ -17,7 +17,10 @@ namespace {
 using platform::LineRate;
 using platform::MadeRate;
 using talmir::testsupport::PrintTo;
-using Kind = LineNote::Kind;
+using Kind = line::LineNote::Kind;
+using line::LineNote;
+using line::NoteOfLine;
+using line::NoteOfOwnRate;
 
 LineRate Made(double baud, bool exact = false) { return {{MadeRate::Kind::Made, baud}, "dev", exact}; }
 
@@ -38,7 +41,7 @@ class NoteOfTheLine : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(NoteOfTheLine, ComparesTheLineWithTheReadOut) {
   const NoteCase& c = GetParam();
-  const LineNote note = NoteOfLine(c.port, c.rate, c.divisor, c.pulses);
+  const line::LineNote note = line::NoteOfLine(c.port, c.rate, c.divisor, c.pulses);
   EXPECT_EQ(note.kind, c.kind);
   EXPECT_EQ(note.marked, c.marked);
   EXPECT_NEAR(note.baud, c.baud, 1e-6);
@@ -67,6 +70,38 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"DeviceTellsNothing", "COM3", LineRate{}, 12, 5, Kind::Unknown, 0, 0, 0, false},
         NoteCase{"NoPortSelected", "", Made(9600), 12, 5, Kind::None, 0, 0, 0, false}),
     talmir::testsupport::CaseName());
+
+// What a chip's model adds to the line's rate: that it is only the rate the
+// chip is handed, the other kind's line, a stop bit held longer.
+TEST(NoteOfTheKinds, CarriesWhatTheModelSaysBesideTheRate) {
+  MadeRate handed{MadeRate::Kind::Made, 9600};
+  handed.nominal = true;
+  const LineNote nominal = NoteOfLine("COM3", {handed, "dev", false}, 12, 1);
+  EXPECT_EQ(nominal.kind, Kind::Made);
+  EXPECT_TRUE(nominal.nominal);
+  EXPECT_NEAR(nominal.frequency, 960, 1e-9);
+
+  // A CH340 at divisor 5, pattern 0xF0: 22727.27 baud limited, 23076.92 not.
+  MadeRate twoKinds{MadeRate::Kind::Made, 48e6 / (64 * 33)};
+  twoKinds.otherBaud = 48e6 / (32 * 65);
+  twoKinds.minStopSeconds = 2e-6;
+  const LineNote both = NoteOfLine("COM3", {twoKinds, "dev", false}, 5, 1);
+  EXPECT_FALSE(both.nominal);
+  EXPECT_NEAR(both.frequency, 2272.7272727, 1e-6);
+  EXPECT_NEAR(both.otherBaud, 23076.923077, 1e-6);
+  EXPECT_NEAR(both.otherFrequency, 2307.6923077, 1e-6);
+  EXPECT_DOUBLE_EQ(both.stopBits, 1);
+
+  // 3 Mbaud of its own, 0x55: the frame is 9 bit-times and a stop of 6, so
+  // five pulses every 5 us, 1 MHz, not 1.5.
+  MadeRate fast{MadeRate::Kind::Made, 3e6};
+  fast.minStopSeconds = 2e-6;
+  const LineNote held = NoteOfOwnRate("COM3", "dev", fast, 3'000'000, 5);
+  EXPECT_EQ(held.kind, Kind::Made);
+  EXPECT_NEAR(held.frequency, 1e6, 1e-6);
+  EXPECT_NEAR(held.stopBits, 6, 1e-9);
+  EXPECT_EQ(held.otherBaud, 0);
+}
 
 // The editor shows the note of the selected port at every run, and again
 // when asked (the window does at a change of port), with the frequency of

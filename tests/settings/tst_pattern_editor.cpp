@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/gen_state.h"
+#include "line/readout.h"
 #include "settings/pattern_editor.h"
 #include "tests/settings/editor_fixture.h"
 #include "tests/support/case_name.h"
@@ -106,7 +107,7 @@ TEST_P(Toggle, InvertsOneBitRedrawsTwoCellsAndRefreshesTheReadOut) {
   EXPECT_EQ(f.cells.redrawn, (std::vector<int>{c.bit + 2, c.bit + 3}));
   EXPECT_EQ(f.cells.glyphs, RuleFor(c.pattern));
   ASSERT_EQ(f.field.readouts().size(), 1U);
-  EXPECT_EQ(f.field.readouts().back(), ReadoutText(1, c.pulses, "."));
+  EXPECT_EQ(f.field.readouts().back(), line::ReadoutText(1, c.pulses, "."));
 }
 
 TEST_P(Toggle, TwoClicksRestorePatternAndCells) {

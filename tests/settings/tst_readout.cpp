@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/divisor_editor.h"
+#include "line/pulse_count.h"
+#include "line/readout.h"
 #include "tests/support/case_name.h"
 #include "tests/support/readout_cases.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 namespace {
 
 using talmir::testsupport::PrintTo;
@@ -114,4 +115,4 @@ TEST(Readout, EveryDivisorAndPulseCountIsExact) {
 }
 
 }  // namespace
-}  // namespace talmir::settings
+}  // namespace talmir::line

@@ -27,28 +27,29 @@ struct Wave {
   double duty = 0;
 };
 
-// Frames back to back: the line goes round the ten cells. Clean when every
-// low run has one length and every high run another.
-Wave WaveOf(std::uint8_t pattern) {
+// Frames back to back: the line goes round the ten cells, the stop cell
+// `stop` bit-times long. Clean when every low run has one length and every
+// high run another.
+Wave WaveOf(std::uint8_t pattern, double stop) {
   const std::array<int, 10> cells = Cells(pattern);
   Wave wave;
   int low = 0;
-  std::vector<int> lowRuns, highRuns;
+  std::vector<double> lowRuns, highRuns;
   // From the start bit, which follows the high stop bit.
-  int run = 0;
+  double run = 0;
   for (std::size_t i = 0; i < 10; ++i) {
     low += cells[i] == 0 ? 1 : 0;
-    ++run;
+    run += i == 9 ? stop : 1;
     if (cells[i] != cells[(i + 1) % 10]) {
       (cells[i] == 0 ? lowRuns : highRuns).push_back(run);
       run = 0;
       if (cells[i] == 1) ++wave.pulses;
     }
   }
-  wave.duty = low / 10.0;
-  const auto same = [](const std::vector<int>& runs) {
-    for (int r : runs) {
-      if (r != runs.front()) return false;
+  wave.duty = low / (9 + stop);
+  const auto same = [](const std::vector<double>& runs) {
+    for (double r : runs) {
+      if (std::fabs(r - runs.front()) > 1e-9) return false;
     }
     return true;
   };
@@ -58,7 +59,7 @@ Wave WaveOf(std::uint8_t pattern) {
 
 bool Before(const Tried& a, const Tried& b) {
   if (a.clean != b.clean) return a.clean;
-  const double ea = std::fabs(a.errorPpm), eb = std::fabs(b.errorPpm);
+  const double ea = std::fabs(a.rankPpm), eb = std::fabs(b.rankPpm);
   if (std::fabs(ea - eb) > 1e-6) return ea < eb;
   if (a.dutyError != b.dutyError) return a.dutyError < b.dutyError;
   if ((a.ownRate != 0) != (b.ownRate != 0)) return a.ownRate == 0;
@@ -66,31 +67,36 @@ bool Before(const Tried& a, const Tried& b) {
   return a.pattern < b.pattern;
 }
 
-const std::array<Wave, 256>& Waves() {
-  static const std::array<Wave, 256> waves = [] {
-    std::array<Wave, 256> all{};
-    for (unsigned p = 0; p < 256; ++p) all[p] = WaveOf(static_cast<std::uint8_t>(p));
-    return all;
-  }();
-  return waves;
+// The stop bit in bit-times at `baud`: one, or the chip's least stop time.
+double StopAt(const platform::MadeRate& made, double baud) {
+  const double held = made.minStopSeconds * baud;
+  return held > 1 ? held : 1;
 }
 
 class Searching {
  public:
   explicit Searching(const Search& search) : search_(search) {}
 
-  void TryPatterns(Tried base, double lineBaud) {
+  // `made` tells the chip's stop time and its other kind's rate, if any.
+  void TryPatterns(Tried base, double lineBaud, const platform::MadeRate& made) {
+    const double stop = StopAt(made, lineBaud);
+    const double otherStop = StopAt(made, made.otherBaud);
     // Which (pulse count, kind) pairs of this rate fall within the tolerance.
     std::array<bool, 12> counted{};
     for (unsigned p = 0; p < 256; ++p) {
-      const Wave& wave = Waves()[p];
+      const Wave wave = WaveOf(static_cast<std::uint8_t>(p), stop);
       Tried t = base;
       t.pattern = static_cast<std::uint8_t>(p);
       t.clean = wave.clean;
-      t.frequency = lineBaud * wave.pulses / 10;
+      t.frequency = lineBaud * wave.pulses / (9 + stop);
       t.errorPpm = (t.frequency / search_.frequency - 1) * 1e6;
+      t.rankPpm = t.errorPpm;
+      if (made.otherBaud != 0) {
+        const double other = (made.otherBaud * wave.pulses / (9 + otherStop) / search_.frequency - 1) * 1e6;
+        if (std::fabs(other) > std::fabs(t.rankPpm)) t.rankPpm = other;
+      }
       t.dutyError = std::fabs(wave.duty - search_.duty);
-      if (!outcome_.nearest || std::fabs(t.errorPpm) < std::fabs(outcome_.nearest->errorPpm) - 1e-6)
+      if (!outcome_.nearest || std::fabs(t.rankPpm) < std::fabs(outcome_.nearest->rankPpm) - 1e-6)
         outcome_.nearest = t;
       if (std::fabs(t.errorPpm) > search_.tolerance * 1e6 + 1e-6) continue;
       if (!outcome_.best || Before(t, *outcome_.best)) outcome_.best = t;
@@ -123,7 +129,7 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
     Tried base;
     base.divisor = d;
     base.nominalBaud = nominal;
-    searching.TryPatterns(base, line);
+    searching.TryPatterns(base, line, rate.exact ? platform::MadeRate{} : rate.made);
   }
   for (std::uint64_t r = search.ownFirst; search.ownLast != 0 && r <= search.ownLast; ++r) {
     const platform::MadeRate made = platform::rateMade(device, static_cast<std::uint32_t>(r));
@@ -132,7 +138,7 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
     Tried base;
     base.ownRate = static_cast<std::uint32_t>(r);
     base.nominalBaud = static_cast<double>(r);
-    searching.TryPatterns(base, made.baud);
+    searching.TryPatterns(base, made.baud, made);
   }
   return searching.outcome();
 }
@@ -147,7 +153,7 @@ EveryRate::EveryRate(const platform::DeviceIdentity& device) {
       if (std::fabs(rate.made.baud / nominal - 1) > 0.05) continue;
       baud = rate.made.baud;
     }
-    lines_.push_back({baud, nominal, d, 0});
+    lines_.push_back({baud, nominal, d, 0, rate.exact ? platform::MadeRate{} : rate.made});
   }
   // The integers the standard path asks for: 115200 / divisor, rounded down.
   std::vector<bool> standard(115201, false);
@@ -160,7 +166,9 @@ EveryRate::EveryRate(const platform::DeviceIdentity& device) {
     auto [it, fresh] = nearest.try_emplace(made.baud, r);
     if (!fresh && std::fabs(made.baud - r) < std::fabs(made.baud - it->second)) it->second = r;
   }
-  for (const auto& [baud, r] : nearest) lines_.push_back({baud, static_cast<double>(r), 0, r});
+  // What the other kind makes and the stop time are the request's.
+  for (const auto& [baud, r] : nearest)
+    lines_.push_back({baud, static_cast<double>(r), 0, r, platform::ownRateOf(device, r)});
   std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.baud < b.baud; });
 }
 
@@ -170,41 +178,79 @@ std::size_t EveryRate::ownRates() const {
 }
 
 Ranked EveryRate::Rank(const Search& search) const {
-  // For each pulse count and kind, the pattern nearest the duty.
-  std::array<std::array<std::optional<unsigned>, 2>, 6> chosen{};
-  for (unsigned p = 0; p < 256; ++p) {
-    const Wave& wave = Waves()[p];
-    std::optional<unsigned>& best = chosen[static_cast<std::size_t>(wave.pulses)][wave.clean ? 1 : 0];
-    if (!best || std::fabs(wave.duty - search.duty) < std::fabs(Waves()[*best].duty - search.duty)) best = p;
-  }
+  // For each pulse count and kind, the pattern nearest the duty with the
+  // stop cell `stop` long; the lower pattern of two as near.
+  using Chosen = std::array<std::array<std::optional<unsigned>, 2>, 6>;
+  const auto choose = [&search](const std::array<Wave, 256>& waves) {
+    Chosen chosen{};
+    for (unsigned p = 0; p < 256; ++p) {
+      const Wave& wave = waves[p];
+      std::optional<unsigned>& best = chosen[static_cast<std::size_t>(wave.pulses)][wave.clean ? 1 : 0];
+      if (!best || std::fabs(wave.duty - search.duty) < std::fabs(waves[*best].duty - search.duty)) best = p;
+    }
+    return chosen;
+  };
+  const auto wavesAt = [](double stop) {
+    std::array<Wave, 256> waves{};
+    for (unsigned p = 0; p < 256; ++p) waves[p] = WaveOf(static_cast<std::uint8_t>(p), stop);
+    return waves;
+  };
+  const std::array<Wave, 256> plainWaves = wavesAt(1);
+  const Chosen plain = choose(plainWaves);
+  const auto errorAt = [&search](double baud, double stop, int pulses) {
+    return (baud * pulses / (9 + stop) / search.frequency - 1) * 1e6;
+  };
+  // The line's error at `pulses`, and that of the chip's kind further off.
+  const auto errors = [&](const Line& line, int pulses) {
+    const double own = errorAt(line.baud, StopAt(line.made, line.baud), pulses);
+    double rank = own;
+    if (line.made.otherBaud != 0) {
+      const double other = errorAt(line.made.otherBaud, StopAt(line.made, line.made.otherBaud), pulses);
+      if (std::fabs(other) > std::fabs(rank)) rank = other;
+    }
+    return std::pair{own, rank};
+  };
   Ranked ranked;
-  const auto weigh = [&](const Line& line, int pulses) {
+  const auto weigh = [&](const Line& line, int pulses, bool keepWithin) {
+    const double stop = StopAt(line.made, line.baud);
+    std::array<Wave, 256> held{};
+    if (stop > 1) held = wavesAt(stop);
+    const std::array<Wave, 256>& waves = stop > 1 ? held : plainWaves;
+    const Chosen chosen = stop > 1 ? choose(held) : plain;
+    const auto [own, rank] = errors(line, pulses);
     for (const auto& pattern : chosen[static_cast<std::size_t>(pulses)]) {
       if (!pattern) continue;
       Tried t;
       t.divisor = line.divisor;
       t.ownRate = line.ownRate;
       t.pattern = static_cast<std::uint8_t>(*pattern);
-      t.clean = Waves()[*pattern].clean;
-      t.frequency = line.baud * pulses / 10;
-      t.errorPpm = (t.frequency / search.frequency - 1) * 1e6;
-      t.dutyError = std::fabs(Waves()[*pattern].duty - search.duty);
+      t.clean = waves[*pattern].clean;
+      t.frequency = line.baud * pulses / (9 + stop);
+      t.errorPpm = own;
+      t.rankPpm = rank;
+      t.dutyError = std::fabs(waves[*pattern].duty - search.duty);
       t.nominalBaud = line.nominal;
-      if (!ranked.nearest || std::fabs(t.errorPpm) < std::fabs(ranked.nearest->errorPpm) - 1e-6) ranked.nearest = t;
-      if (std::fabs(t.errorPpm) <= search.tolerance * 1e6 + 1e-6) ranked.within.push_back(t);
+      if (!ranked.nearest || std::fabs(t.rankPpm) < std::fabs(ranked.nearest->rankPpm) - 1e-6) ranked.nearest = t;
+      if (keepWithin) ranked.within.push_back(t);
     }
   };
-  const auto byBaud = [](const Line& line, double baud) { return line.baud < baud; };
+  // Every line at every pulse count: those within the tolerance weighed
+  // with their patterns, and the nearest by the kind further off.
+  const Line* nearestLine = nullptr;
+  int nearestPulses = 0;
+  double nearestPpm = 0;
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    const double rate = search.frequency * 10 / pulses;
-    const double window = rate * search.tolerance * 1.001;
-    // Those that may be within the tolerance, and the nearest on either side.
-    auto first = std::lower_bound(lines_.begin(), lines_.end(), rate - window, byBaud);
-    auto last = std::lower_bound(lines_.begin(), lines_.end(), rate + window, byBaud);
-    if (first != lines_.begin()) --first;
-    if (last != lines_.end()) ++last;
-    for (auto it = first; it != last; ++it) weigh(*it, pulses);
+    for (const Line& line : lines_) {
+      const auto [own, rank] = errors(line, pulses);
+      if (std::fabs(own) <= search.tolerance * 1e6 + 1e-6) weigh(line, pulses, true);
+      if (!nearestLine || std::fabs(rank) < nearestPpm - 1e-6) {
+        nearestLine = &line;
+        nearestPulses = pulses;
+        nearestPpm = std::fabs(rank);
+      }
+    }
   }
+  if (nearestLine) weigh(*nearestLine, nearestPulses, false);
   std::sort(ranked.within.begin(), ranked.within.end(), Before);
   return ranked;
 }

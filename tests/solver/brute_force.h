@@ -1,7 +1,8 @@
 #pragma once
 // The solver's answer worked out the long way, for its tests: every divisor
 // (and every rate of the chip's own asked for, in a span) with every
-// pattern, the line traced cell by cell. Shares no code with the solver
+// pattern, the line traced cell by cell (the stop cell as long as the chip
+// holds it). Shares no code with the solver
 // beyond the rate models it weighs.
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/device_identity.h"
+#include "platform/rate_model.h"
 
 namespace talmir::solvertest {
 
@@ -20,6 +22,7 @@ struct Tried {
   bool clean = false;
   double frequency = 0;  // the line's pulses a second
   double errorPpm = 0;
+  double rankPpm = 0;  // the error of the chip's kind further off (CH340/CH341: both kinds)
   double dutyError = 0;
   double nominalBaud = 0;
 };
@@ -58,7 +61,9 @@ struct Ranked {
 // asking its model about every divisor and every integer rate up to
 // kEveryRateTop: at each divisor the port takes, and each rate of the chip's
 // own (an integer the standard path does not ask for, which the port takes)
-// once, asked for by the request nearest to it.
+// once, asked for by the request nearest to it. Ranked as SearchEverything
+// weighs a setting: every line's frequency, the stop cell as long as the
+// chip holds it, the chip's kind further off.
 class EveryRate {
  public:
   static constexpr std::uint32_t kEveryRateTop = 13'000'000;
@@ -75,6 +80,7 @@ class EveryRate {
     double nominal = 0;
     std::uint32_t divisor = 0;
     std::uint32_t ownRate = 0;
+    platform::MadeRate made;  // the chip's stop time and its other kind's rate
   };
   std::vector<Line> lines_;  // by baud
 };

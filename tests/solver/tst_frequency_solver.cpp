@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -84,7 +85,7 @@ TEST_P(AgainstEverySetting, FindsWhatTheLongWayFinds) {
   }
   ASSERT_TRUE(solution.nearest.has_value());
   ASSERT_TRUE(outcome.nearest.has_value());
-  EXPECT_NEAR(std::fabs(solution.nearest->errorPpm), std::fabs(outcome.nearest->errorPpm), 1e-6);
+  EXPECT_NEAR(std::fabs(solution.nearest->worstErrorPpm()), std::fabs(outcome.nearest->rankPpm), 1e-6);
   for (std::size_t i = 1; i < solution.candidates.size(); ++i) {
     EXPECT_FALSE(RanksBefore(solution.candidates[i], solution.candidates[i - 1])) << i;
   }
@@ -127,7 +128,7 @@ TEST_P(AgainstEveryOwnRate, FindsWhatTheLongWayFinds) {
 
   ASSERT_EQ(solution.candidates.empty(), !outcome.best.has_value());
   ASSERT_TRUE(solution.nearest && outcome.nearest);
-  EXPECT_NEAR(std::fabs(solution.nearest->errorPpm), std::fabs(outcome.nearest->errorPpm), 1e-6);
+  EXPECT_NEAR(std::fabs(solution.nearest->worstErrorPpm()), std::fabs(outcome.nearest->rankPpm), 1e-6);
   if (!outcome.bestClean) return;
   const auto clean = std::find_if(solution.candidates.begin(), solution.candidates.end(),
                                   [](const Candidate& k) { return k.shape.clean(); });
@@ -220,6 +221,105 @@ TEST(PortSearch, LooksTheDeviceUpOnceAndAnswersAsItsChip) {
   EXPECT_EQ(PortRates("COM3").device(), "FTDI FT232R");
   EXPECT_EQ(PortRates("COM9").device(), "");
   platform::installPorts(nullptr);
+}
+
+// The chips as their drivers and documents make them, the figures by hand.
+// CP2102: the 76800 row's reload makes 24 MHz / 312 = 76923.08 baud, so 0x55
+// there is 38461.54 Hz, +1.21 % from 38 kHz: past 1 %, within 2 %.
+TEST(ChipRules, Cp2102sTableRowIsItsReloadNotTheNearestCount) {
+  Target target;
+  target.frequency = 38000;
+  target.tolerance = 0.02;
+  const Solution solution = Solve(target, DeviceRates(ChipIdentity("cp2102")), {}, kAll);
+  const auto row = std::find_if(solution.candidates.begin(), solution.candidates.end(), [](const Candidate& c) {
+    return c.setting.ownRate != 0 && c.setting.ownRate >= 64112 && c.setting.ownRate <= 77608 && c.setting.pattern == 0x55;
+  });
+  ASSERT_NE(row, solution.candidates.end());
+  EXPECT_NEAR(row->lineBaud, 24e6 / 312, 1e-6);
+  EXPECT_NEAR(row->frequency, 24e6 / 312 / 2, 1e-6);
+  EXPECT_TRUE(row->lineKnown);
+  target.tolerance = 0.01;
+  for (const Candidate& c : Solve(target, DeviceRates(ChipIdentity("cp2102")), {}, kAll).candidates)
+    EXPECT_NE(c.lineBaud, 24e6 / 312) << c.setting.ownRate;
+}
+
+// 2273 Hz on a CH340: divisor 5 (23040 baud) with 0xF0 makes 2272.73 Hz on the
+// limited kind and 2307.69 Hz (+1.52 %) on the other; what ranks first is a
+// setting both kinds make within 1 %.
+TEST(ChipRules, Ch340RowsSayWhatEachKindMakes) {
+  Target target;
+  target.frequency = 2273;
+  const Solution solution = Solve(target, DeviceRates(ChipIdentity("ch340")), {}, kAll);
+  const auto five = std::find_if(solution.candidates.begin(), solution.candidates.end(), [](const Candidate& c) {
+    return c.setting.divisor == 5 && c.setting.pattern == 0xF0;
+  });
+  ASSERT_NE(five, solution.candidates.end());
+  EXPECT_NEAR(five->frequency, 48e6 / (64 * 33) / 10, 1e-9);
+  EXPECT_NEAR(five->otherFrequency, 48e6 / (32 * 65) / 10, 1e-9);
+  EXPECT_NEAR(five->otherErrorPpm, (48e6 / (32 * 65) / 10 / 2273 - 1) * 1e6, 1e-6);
+  EXPECT_FALSE(five->otherWithin);
+  ASSERT_FALSE(solution.candidates.empty());
+  EXPECT_TRUE(solution.candidates.front().otherWithin);
+  EXPECT_LE(std::fabs(solution.candidates.front().worstErrorPpm()), 1e4);
+}
+
+// Above 500 kbaud a CH34x holds the stop bit 2 us: at 3 Mbaud a frame of 0x55
+// lasts 15 bit-times, five pulses in 5 us: 1 MHz and uneven. 1.5 MHz is past
+// its reach, and its highest clean wave is 0x55 at 500 kbaud, 250 kHz.
+TEST(ChipRules, Ch34xStopBitStretchesItsFastFrames) {
+  const DeviceRates ch340(ChipIdentity("ch340"));
+  Target target;
+  target.frequency = 1.5e6;
+  const Solution past = Solve(target, ch340);
+  EXPECT_TRUE(past.candidates.empty());
+  ASSERT_TRUE(past.nearest.has_value());
+  EXPECT_LE(past.nearest->frequency, 1e6 + 1e-6);
+
+  target.frequency = 1e6;
+  const Solution mega = Solve(target, ch340);
+  ASSERT_FALSE(mega.candidates.empty());
+  EXPECT_EQ(mega.candidates.front().setting.ownRate, 3'000'000u);
+  EXPECT_EQ(mega.candidates.front().setting.pattern, 0x55);
+  EXPECT_FALSE(mega.candidates.front().shape.clean());
+  EXPECT_NEAR(mega.candidates.front().frequency, 1e6, 1e-6);
+
+  target.frequency = 250e3;
+  const Solution clean = Solve(target, ch340);
+  ASSERT_FALSE(clean.candidates.empty());
+  EXPECT_TRUE(clean.candidates.front().shape.clean());
+  EXPECT_EQ(clean.candidates.front().setting.ownRate, 500'000u);
+  EXPECT_NEAR(clean.candidates.front().frequency, 250e3, 1e-6);
+  target.frequency = 300e3;
+  for (const Candidate& c : Solve(target, ch340, {}, kAll).candidates) EXPECT_FALSE(c.shape.clean());
+  // The FT232R's 3 Mbaud stays 1.5 MHz and clean.
+  target.frequency = 1.5e6;
+  const Solution ftdi = Solve(target, DeviceRates(ChipIdentity("ft232r")));
+  ASSERT_FALSE(ftdi.candidates.empty());
+  EXPECT_TRUE(ftdi.candidates.front().shape.clean());
+  EXPECT_NEAR(ftdi.candidates.front().frequency, 1.5e6, 1e-6);
+}
+
+// The CP2101, the CP2108 and the PL2303's listed rates are offered at the
+// rate the chip is handed, marked nominal: 4800 Hz is 0x55 at 9600 baud.
+TEST(ChipRules, NominalRatesAreOfferedAndSaidToBeNominal) {
+  Target target;
+  target.frequency = 4800;
+  for (const char* chip : {"cp2101", "cp2108", "pl2303hx"}) {
+    const Solution solution = Solve(target, DeviceRates(ChipIdentity(chip)));
+    ASSERT_FALSE(solution.candidates.empty()) << chip;
+    const Candidate& best = solution.candidates.front();
+    EXPECT_EQ(best.setting.divisor, 12u) << chip;
+    EXPECT_EQ(best.setting.pattern, 0x55) << chip;
+    EXPECT_TRUE(best.nominal) << chip;
+    EXPECT_FALSE(best.lineKnown) << chip;
+    EXPECT_NEAR(best.frequency, 4800, 1e-9) << chip;
+  }
+  // A rate of the chip's own past 115200: 460800 on the CP2101 for 230.4 kHz.
+  target.frequency = 230400;
+  const Solution own = Solve(target, DeviceRates(ChipIdentity("cp2101")));
+  ASSERT_FALSE(own.candidates.empty());
+  EXPECT_EQ(own.candidates.front().setting.ownRate, 460800u);
+  EXPECT_TRUE(own.candidates.front().nominal);
 }
 
 TEST(ChipCatalogue, EachNameIsTheChipItsModelTakes) {

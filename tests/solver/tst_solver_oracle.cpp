@@ -1,5 +1,6 @@
 // The solver against every rate each catalogued chip's line carries, found
-// the long way (EveryRate): over targets from 1 Hz to 10 MHz and past either
+// the long way (EveryRate) and ranked as the ranking weighs it (the stop bit
+// as the chip holds it, the worse of a CH34x's two kinds): over targets from 1 Hz to 10 MHz and past either
 // end, several duties and tolerances, the same settings within the
 // tolerance in the same order, the first ten alike, and the same nearest.
 // A chip's rate the solver does not step to is missing here.
@@ -44,21 +45,23 @@ std::string Describe(const Candidate& c) {
   std::ostringstream text;
   text << (c.setting.needsOwnRate() ? "own " : "divisor ")
        << (c.setting.needsOwnRate() ? c.setting.ownRate : c.setting.divisor) << " pattern "
-       << int{c.setting.pattern} << " line " << c.lineBaud << " error " << c.errorPpm << " ppm";
+       << int{c.setting.pattern} << " line " << c.lineBaud << " error " << c.errorPpm << " ppm, worst "
+       << c.worstErrorPpm() << " ppm";
   return text.str();
 }
 
 std::string Describe(const Tried& t) {
   std::ostringstream text;
   text << (t.ownRate != 0 ? "own " : "divisor ") << (t.ownRate != 0 ? t.ownRate : t.divisor) << " pattern "
-       << int{t.pattern} << " error " << t.errorPpm << " ppm";
+       << int{t.pattern} << " error " << t.errorPpm << " ppm, worst " << t.rankPpm << " ppm";
   return text.str();
 }
 
 // Alike in what the ranking weighs; the request a chip's own rate is asked
 // for by may differ where two are as near.
 bool Alike(const Candidate& c, const Tried& t) {
-  return c.shape.clean() == t.clean && std::fabs(c.errorPpm - t.errorPpm) <= 1e-6 && c.dutyError == t.dutyError &&
+  return c.shape.clean() == t.clean && std::fabs(c.errorPpm - t.errorPpm) <= 1e-6 &&
+         std::fabs(c.worstErrorPpm() - t.rankPpm) <= 1e-6 && c.dutyError == t.dutyError &&
          c.setting.needsOwnRate() == (t.ownRate != 0) && (t.ownRate != 0 || c.setting.divisor == t.divisor);
 }
 
@@ -104,9 +107,9 @@ TEST_P(EveryChip, SolvesAsEveryRateTheLineCarriesSays) {
         }
         ASSERT_EQ(all.nearest.has_value(), ranked.nearest.has_value());
         if (ranked.nearest) {
-          EXPECT_NEAR(std::fabs(all.nearest->errorPpm), std::fabs(ranked.nearest->errorPpm), 1e-6)
+          EXPECT_NEAR(std::fabs(all.nearest->worstErrorPpm()), std::fabs(ranked.nearest->rankPpm), 1e-6)
               << Describe(*all.nearest) << ", the long way " << Describe(*ranked.nearest);
-          EXPECT_NEAR(std::fabs(ten.nearest->errorPpm), std::fabs(ranked.nearest->errorPpm), 1e-6);
+          EXPECT_NEAR(std::fabs(ten.nearest->worstErrorPpm()), std::fabs(ranked.nearest->rankPpm), 1e-6);
         }
       }
     }

@@ -55,5 +55,38 @@ TEST(WaveShapes, CleanOnesAreTheFramesDivisors) {
   for (int low = 1; low <= 9; ++low) EXPECT_TRUE(duties.count({10, low})) << low;
 }
 
+// A stop bit held 6 bit-times (a CH34x at 3 Mbaud): the frame lasts 15, a
+// wave of one pulse a frame stays clean at 15 bits, the shorter periods run
+// through the stop bit and are uneven.
+struct HeldCase {
+  const char* name;
+  std::uint8_t pattern;
+  double stopBits;
+  double periodBitTimes;  // 0: uneven
+  double duty;
+};
+
+class HeldStopBit : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldStopBit, StretchesTheFrame) {
+  const HeldCase& c = GetParam();
+  const WaveShape shape = WithStopBits(ShapeOf(c.pattern), c.stopBits);
+  EXPECT_EQ(shape.clean(), c.periodBitTimes != 0);
+  if (shape.clean()) {
+    EXPECT_DOUBLE_EQ(shape.periodBitTimes(), c.periodBitTimes);
+  }
+  EXPECT_DOUBLE_EQ(shape.frameBits(), 9 + c.stopBits);
+  EXPECT_DOUBLE_EQ(shape.duty(), c.duty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, HeldStopBit,
+    ::testing::Values(HeldCase{"Square0x55At3Mbaud", 0x55, 6, 0, 5.0 / 15},
+                      HeldCase{"HalfFrame0xF0At3Mbaud", 0xF0, 6, 15, 5.0 / 15},
+                      HeldCase{"StartBitAlone0xFFAt1Mbaud", 0xFF, 2, 11, 1.0 / 11},
+                      HeldCase{"FiveBits0xEFAt2Mbaud", 0xEF, 4, 0, 2.0 / 13},
+                      HeldCase{"Square0x55OneStopBit", 0x55, 1, 2, 0.5}),
+    testsupport::CaseName());
+
 }  // namespace
 }  // namespace talmir::solver

@@ -176,6 +176,10 @@ void PtyPair::hangUp() {
   master_ = -1;
 }
 
+void PtyPair::stopOutput() const {
+  if (::ioctl(keeper_, TCXONC, TCOOFF) != 0) throw std::runtime_error(std::string("TCXONC: ") + std::strerror(errno));
+}
+
 std::size_t PtyPair::fillBuffer() const {
   // The pty moves bytes to the master's side in the background, which can
   // make room again just after a write was refused; so write until the slave

@@ -110,9 +110,13 @@ class PtyPair {
   void hangUp();
   // Lets go of the pair's own descriptor on the slave, so that a program
   // run as a child process may open it; the slave keeps its settings while
-  // the master is open. setSlave, cookSlave, slaveExclusive and fillBuffer
-  // need that descriptor: call them before.
+  // the master is open. setSlave, cookSlave, slaveExclusive, stopOutput and
+  // fillBuffer need that descriptor: call them before.
   void releaseSlave();
+
+  // Stops the slave's output as a terminal's TCOOFF does: nothing written to
+  // the port leaves until TCOON, whatever settings the port is given.
+  void stopOutput() const;
 
   // Writes filler bytes into the slave until the line takes no more, so that
   // a further write to the port blocks until the master reads. Returns the

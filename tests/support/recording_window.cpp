@@ -2,7 +2,14 @@
 
 #include <thread>
 
+#include "generator/int_text.h"
+
 namespace talmir::gentest {
+
+platform::PortRate RecordingWindow::rateInForce() const {
+  if (ownRate != 0) return platform::PortRate::Own(ownRate);
+  return platform::PortRate::OfDivisor(generator::StrToIntOrThrow(divisor));
+}
 
 void RecordingWindow::pressModeButton(std::int32_t mode) {
   pressed = mode;

@@ -18,7 +18,10 @@ namespace talmir::gentest {
 class RecordingWindow final : public generator::GenerationWindow {
  public:
   std::string port = "COM3";
+  // The divisor field's text, and the rate of the chip's own in force in
+  // its place (0: none).
   std::string divisor = "00001";
+  std::uint32_t ownRate = 0;
   std::string series = "5";
   bool dtr = false;
   bool rts = false;
@@ -42,7 +45,8 @@ class RecordingWindow final : public generator::GenerationWindow {
   void userClick(std::int32_t mode) { pressed = mode; }
 
   std::string portName() const override { return port; }
-  std::string divisorText() const override { return divisor; }
+  // As the window: the own rate, else the field's text converted strictly.
+  platform::PortRate rateInForce() const override;
   std::string seriesText() const override { return series; }
   bool dtrTicked() const override { return dtr; }
   bool rtsTicked() const override { return rts; }

@@ -1,5 +1,9 @@
 #include "tests/support/user_path.h"
 
+#include <thread>
+
+#include "settings/setting_apply.h"
+
 namespace talmir::gentest {
 
 // The window as the two editors see it: the divisor field is the rig's, the
@@ -11,8 +15,9 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
   std::string divisorText() const override { return window_.divisor; }
   void setDivisorText(const std::string& text) override { window_.divisor = text; }
   void setReadout(const std::string&) override {}
-  void setLineNote(const settings::LineNote&) override {}
-  void setOwnRateInForce(std::uint32_t) override {}
+  void setLineNote(const line::LineNote&) override {}
+  void setOwnRateInForce(std::uint32_t ownRate) override { window_.ownRate = ownRate; }
+  std::uint32_t ownRateInForce() const override { return window_.ownRate; }
   std::string portName() const override { return window_.portName(); }
   std::string decimalSeparator() const override { return "."; }
   void pressStopButton() override { window_.pressModeButton(generator::gmIdle); }
@@ -20,7 +25,11 @@ class UserPath::Editors final : public settings::DivisorWindow, public settings:
     // The divisor editor's one error: the port refused the rate.
     window_.showError(generator::ErrorKind::PortRefused, text, caption, detail);
   }
-  void SetCellGlyph(int, int) override {}
+  void SetCellGlyph(int, int) override {
+    if (drawTime.count() > 0) std::this_thread::sleep_for(drawTime);
+  }
+
+  std::chrono::microseconds drawTime{0};
 
  private:
   RecordingWindow& window_;
@@ -40,6 +49,12 @@ UserPath::~UserPath() {
 void UserPath::SetDivisor(const std::string& divisor) {
   window.divisor = divisor;
   divisor_->BaudEditChange();
+}
+
+void UserPath::setCellDrawTime(std::chrono::microseconds time) { editors_->drawTime = time; }
+
+void UserPath::ApplySetting(std::uint8_t pattern, const platform::PortRate& rate) {
+  settings::ApplySetting(pattern, rate, *divisor_, *pattern_, *worker);
 }
 
 }  // namespace talmir::gentest

@@ -4,6 +4,7 @@
 // as a user does: a start button, a cell click, the Stop button. The
 // caller's thread is the main thread.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,11 @@ class UserPath : public GeneratorRig {
   void SetDivisor(const std::string& divisor);
   // A click on the cell of data bit 0.
   void ClickBit0() { pattern_->Bit0Click(); }
+  // A row of the frequency dialog chosen: `pattern` at `rate`.
+  void ApplySetting(std::uint8_t pattern, const platform::PortRate& rate);
+  // How long the window takes to draw a cell, as a real one paints; none by
+  // default.
+  void setCellDrawTime(std::chrono::microseconds time);
 
  private:
   class Editors;

@@ -9,7 +9,7 @@
 
 #include "platform/line_rate.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 
 // A line off the read-out by more than this many percent is worth a mark.
 inline constexpr double kMarkPercent = 0.1;
@@ -25,8 +25,19 @@ struct LineNote {
   std::string port;    // "COM3"
   std::string device;  // the device's kind ("FTDI FT232R"), may be empty
   bool exact = false;  // set by the UART's own latch: what the read-out says
+  // Made, at the rate the chip is handed, which it takes but makes in a way
+  // no published rule tells: `baud` is that rate, not vouched for.
+  bool nominal = false;
   double baud = 0;     // Made: the line's rate
-  double frequency = 0;  // Made: the line's pulse frequency, Hz
+  // Made: the line's pulse frequency, Hz; a frame lasts nine bit-times and
+  // the stop bit, which some chips hold longer than one at high rates.
+  double frequency = 0;
+  // Made, on a chip of two kinds sysfs does not tell apart (CH340/CH341):
+  // what the other kind's line carries; 0 where every kind makes `baud`.
+  double otherBaud = 0;
+  double otherFrequency = 0;
+  // Made: the stop bit in bit-times, above 1 where the chip holds it longer.
+  double stopBits = 1;
   double offPercent = 0;  // Made: (line - read-out) / read-out, in percent
   bool marked = false;    // Made and off by more than kMarkPercent, or Refused
   // A rate of the chip's own in force, which the read-out then assumes in
@@ -43,4 +54,4 @@ LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int
 LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const platform::MadeRate& made,
                        std::uint32_t ownRate, int pulseCount);
 
-}  // namespace talmir::settings
+}  // namespace talmir::line

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/divisor_editor.h"
+#include "line/readout.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 
 namespace {
 
@@ -32,18 +32,6 @@ std::string Fixed3(std::int64_t thousandths, std::string_view separator) {
 
 }  // namespace
 
-int PulseCount(std::uint8_t pattern) {
-  // The start bit always falls from the high line before it; after that each
-  // data bit 1 followed by a data bit 0 falls once more.
-  int count = 1;
-  for (int k = 0; k < 7; ++k) {
-    const bool high = ((pattern >> k) & 1) != 0;
-    const bool nextHigh = ((pattern >> (k + 1)) & 1) != 0;
-    if (high && !nextHigh) ++count;
-  }
-  return count;
-}
-
 std::string ReadoutText(int divisor, int pulseCount, std::string_view separator,
                         const ReadoutUnits& units) {
   std::string text = Fixed3(FrequencyThousandths(divisor, pulseCount), separator);
@@ -65,4 +53,4 @@ std::string ReadoutTextAtRate(std::uint32_t rate, int pulseCount, std::string_vi
   return text;
 }
 
-}  // namespace talmir::settings
+}  // namespace talmir::line

@@ -6,7 +6,7 @@
 
 #include "platform/language.h"
 
-namespace talmir::settings {
+namespace talmir::line {
 
 struct ReadoutUnits {
   std::string hertz = " Гц / ";     // between the frequency and the period
@@ -19,4 +19,4 @@ inline ReadoutUnits ReadoutUnitsIn(platform::Language language) {
   return {};
 }
 
-}  // namespace talmir::settings
+}  // namespace talmir::line

@@ -1,10 +1,30 @@
-#include "settings/line_note.h"
+#include "line/line_note.h"
 
 #include <cmath>
 
 #include "platform/own_rate.h"
 
-namespace talmir::settings {
+namespace talmir::line {
+namespace {
+
+// Low pulses a second at `baud` with frames back to back.
+double PulseFrequency(const platform::MadeRate& made, double baud, int pulseCount) {
+  return baud / (9 + platform::stopBitTimes(made, baud)) * pulseCount;
+}
+
+// What the device makes besides the line's rate: nominal or not, and the
+// other kind's line.
+void NoteTheKinds(LineNote& note, const platform::MadeRate& made, int pulseCount) {
+  note.nominal = made.nominal;
+  note.stopBits = platform::stopBitTimes(made, note.baud);
+  note.frequency = PulseFrequency(made, note.baud, pulseCount);
+  if (made.otherBaud != 0) {
+    note.otherBaud = made.otherBaud;
+    note.otherFrequency = PulseFrequency(made, made.otherBaud, pulseCount);
+  }
+}
+
+}  // namespace
 
 LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int divisor, int pulseCount) {
   LineNote note;
@@ -25,8 +45,8 @@ LineNote NoteOfLine(const std::string& port, const platform::LineRate& rate, int
   note.kind = LineNote::Kind::Made;
   note.exact = rate.exact;
   note.baud = rate.exact ? wanted : rate.made.baud;
-  // A frame is ten bit cells, with `pulseCount` low pulses in each.
-  note.frequency = note.baud / 10 * pulseCount;
+  if (rate.exact) note.frequency = note.baud / 10 * pulseCount;
+  else NoteTheKinds(note, rate.made, pulseCount);
   note.offPercent = rate.exact ? 0 : (note.baud - wanted) / wanted * 100;
   note.marked = std::fabs(note.offPercent) > kMarkPercent;
   return note;
@@ -46,10 +66,10 @@ LineNote NoteOfOwnRate(const std::string& port, const std::string& device, const
   }
   note.kind = LineNote::Kind::Made;
   note.baud = made.baud;
-  note.frequency = note.baud / 10 * pulseCount;
+  NoteTheKinds(note, made, pulseCount);
   note.offPercent = (note.baud - ownRate) / ownRate * 100;
   note.marked = std::fabs(note.offPercent) > kMarkPercent;
   return note;
 }
 
-}  // namespace talmir::settings
+}  // namespace talmir::line
