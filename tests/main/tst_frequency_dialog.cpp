@@ -251,6 +251,7 @@ void FrequencyDialogTest::cancelSpeaksTheWindowsLanguageAndTakesNothing() {
     QPushButton* button = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
     text = button->text();
     QTest::keyClicks(Field(dialog, "FrequencyEdit"), QStringLiteral("1k"));
+    QTRY_VERIFY(Rows(dialog)->topLevelItemCount() > 0);
     rows = Rows(dialog)->topLevelItemCount();
     QTest::mouseClick(button, Qt::LeftButton);
     closed = !dialog.isVisible();
@@ -393,24 +394,26 @@ void FrequencyDialogTest::closingWhileASearchWaitsOnTheLineIsSafe() {
 
 // A port that takes nothing above 4800 baud: 1 kHz's best row, 115200 / 23
 // (5008.7 baud), taken and started, is refused ("Bad baud rate"). The
-// dialog, opened again, marks the rows at that divisor and no others.
+// dialog, opened again, marks the rows at that divisor and no others
+// (Escape: taking that row again would try the port again, and be refused).
 void FrequencyDialogTest::rowsAtARateThePortRefusedSaySo() {
   FakePorts::Device slow;
   slow.settings.baudRate = 2400;
   slow.refuseBaudAbove = 4800;
   ShownForm shown(slow);
   QVERIFY(shown.exposed);
-  const auto type1k = [&](QStringList& rates) {
+  // Enter takes the best row; Escape only reads the list.
+  const auto type1k = [&](QStringList& rates, Qt::Key close) {
     return WithDialog([&] { QTest::mouseClick(shown.ui().BaudLabel, Qt::LeftButton); }, [&](FrequencyDialog& dialog) {
       QTest::keyClicks(Field(dialog, "FrequencyEdit"), QStringLiteral("1k"));
       QTRY_VERIFY(Rows(dialog)->topLevelItemCount() > 1);
       for (int row = 0; row < Rows(dialog)->topLevelItemCount(); ++row)
         rates << Rows(dialog)->topLevelItem(row)->text(0);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::keyClick(QApplication::focusWidget(), close);
     });
   };
   QStringList before;
-  QVERIFY(type1k(before));
+  QVERIFY(type1k(before, Qt::Key_Return));
   QCOMPARE(before.front(), QStringLiteral("делитель 23"));
   {
     const BoxWatcher boxes(shown.ui().SingleGenBtn);
@@ -420,7 +423,7 @@ void FrequencyDialogTest::rowsAtARateThePortRefusedSaySo() {
   }
   QCOMPARE(talmir::generator::GenMode.load(), talmir::generator::gmIdle);
   QStringList after;
-  QVERIFY(type1k(after));
+  QVERIFY(type1k(after, Qt::Key_Escape));
   QCOMPARE(after.size(), before.size());
   for (int row = 0; row < before.size(); ++row) {
     const bool refused = before[row] == QStringLiteral("делитель 23");
