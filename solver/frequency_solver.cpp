@@ -153,8 +153,9 @@ class Weighing {
 // as the ranking weighs them (Weighing::DistancePpm), and whether a line
 // farther out can still be among the rows asked for: the `wanted` nearest of
 // each kind of pattern (a clean row ranks before every uneven one), any
-// within the tolerance while fewer are found, and the nearest of all. A
-// line's error is never less than `boundPpm`'s, nor the worse kind's.
+// within the tolerance while fewer are found, and the nearest of all.
+// Worth is handed the least |error| any line farther out can have, its own
+// kind's: the worse kind's is no less, and the tolerance weighs its own.
 class Reach {
  public:
   Reach(std::size_t wanted, double windowPpm, std::array<bool, 2> kinds)
