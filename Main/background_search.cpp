@@ -1,6 +1,8 @@
 #include "Main/background_search.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,10 @@ class AbandonableRates final : public LineRates {
   MadeRate atOwnRate(std::uint32_t rate) const override {
     Check();
     return line_.atOwnRate(rate);
+  }
+  std::vector<talmir::platform::RateStep> steps(double rate, std::size_t perSide) const override {
+    Check();
+    return line_.steps(rate, perSide);
   }
   std::string device() const override {
     Check();

@@ -38,6 +38,13 @@ struct LineRate {
   bool exact = false;  // set by its own latch: the line carries 115200 / divisor
 };
 
+// What the rate models need to know of the device a port name stands for,
+// looked up once for a search that weighs many rates.
+struct PortDevice {
+  DeviceIdentity identity;    // empty when the port layer does not know the device
+  bool latchRefused = false;  // its UART may not be set through its latch (lineRateOf)
+};
+
 // For `device` set to kDivisorBase / `divisor`: exact where its latch can be
 // set (`latchRefused` false: the driver has not refused it before), else what
 // it makes of the integer rate.

@@ -14,6 +14,8 @@ LineRate PortApi::lineRate(const std::string&, std::uint32_t) { return {}; }
 
 MadeRate PortApi::ownRate(const std::string&, std::uint32_t) { return {}; }
 
+PortDevice PortApi::portDevice(const std::string&) { return {}; }
+
 std::vector<int> PortApi::probe(const std::vector<std::string>& names) {
   std::vector<int> errors;
   for (const std::string& name : names) {

@@ -162,6 +162,10 @@ class PortApi {
   // rate of its chip's own (own_rate.h), whether it is open or not. Unknown
   // for a UART set by its latch and unless the layer knows the device.
   virtual MadeRate ownRate(const std::string& name, std::uint32_t rate);
+  // What the rate models need to know of the device `name` stands for: the
+  // one look-up behind lineRate and ownRate, for a caller that weighs many
+  // rates. An empty identity unless the layer knows the device.
+  virtual PortDevice portDevice(const std::string& name);
 
   // For the user: the device the name stands for, with its product name where
   // known ("/dev/ttyUSB0 - FT232R USB UART"). Empty for an unknown name.

@@ -58,3 +58,18 @@ MadeRate ch34x(bool limitedPrescaler, std::uint32_t requested) {
 }
 
 }  // namespace talmir::platform::rates
+
+namespace talmir::platform::rates {
+
+// 48 MHz / (2^(12 - 3 ps - fact) x div) for every prescaler and divisor,
+// whichever of them the driver picks.
+void ch34xSteps(double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  for (int ps = 0; ps <= 3; ++ps) {
+    for (int fact = 0; fact <= 1; ++fact) {
+      reciprocalSteps(static_cast<double>(kClock) / static_cast<double>(clockDivider(ps, fact)), 0, 2, 256, rate,
+                      perSide, out);
+    }
+  }
+}
+
+}  // namespace talmir::platform::rates

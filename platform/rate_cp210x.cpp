@@ -28,7 +28,9 @@
 //   for the rate handed over (the driver's own note calls the CP2108's
 //   published equations doubtful), so that rate is nominal.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/rate_families.h"
 
@@ -112,6 +114,36 @@ MadeRate cp210x(Cp210xModel model, std::uint32_t requested) {
       return nominal(requested < 1'000'000 ? an205Row(requested).rate : requested);
   }
   return unknown();
+}
+
+}  // namespace talmir::platform::rates
+
+namespace talmir::platform::rates {
+
+// The table's rows as the part makes each (asked for the row's own rate),
+// the 48 MHz divider's quotients at either prescale, and the CP2108's
+// integers from 1 Mbaud up.
+void cp210xSteps(Cp210xModel model, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  const bool table = model == Cp210xModel::Cp2101 || model == Cp210xModel::Cp2102 || model == Cp210xModel::Cp2108;
+  if (table) {
+    for (const An205Row& row : kAn205) {
+      const MadeRate made = cp210x(model, row.rate);
+      if (made.kind == MadeRate::Kind::Made) out.push_back({made.baud, row.rate});
+    }
+  }
+  if (model == Cp210xModel::Cp2101 || model == Cp210xModel::Cp2102) return;
+  // The CP2108 from 1 Mbaud up: the request itself, nominal, so each
+  // integer is a rate of its own.
+  if (model == Cp210xModel::Cp2108) {
+    const double lowest = 1'000'000, highest = highestRate(model);
+    const double split = std::clamp(std::ceil(rate), lowest, highest + 1);  // the first at or above `rate`
+    const double reach = static_cast<double>(perSide);
+    for (double r = std::max(lowest, split - reach); r < std::min(highest + 1, split + reach); ++r)
+      out.push_back({r, static_cast<std::uint32_t>(r)});
+    return;
+  }
+  reciprocalSteps(24'000'000, 0, 1, 24'000'000 / 300, rate, perSide, out);
+  reciprocalSteps(6'000'000, 0, 1, 6'000'000 / 300, rate, perSide, out);
 }
 
 }  // namespace talmir::platform::rates

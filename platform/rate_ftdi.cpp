@@ -81,3 +81,38 @@ MadeRate ftdi(FtdiModel model, std::uint32_t requested) {
 }
 
 }  // namespace talmir::platform::rates
+
+namespace talmir::platform::rates {
+namespace {
+
+// Every divisor of 14 bits and eighths from 2 up at `eighthsClock`, and the
+// two below 2: 1 (the clock itself) and, but on the AM, 1.5.
+void eighthsSteps(double eighthsClock, bool everyEighth, double rate, std::size_t perSide,
+                  std::vector<RateStep>& out) {
+  constexpr std::uint64_t kLargestWhole = 0x3FFF;
+  const double clock = eighthsClock / 8;
+  out.push_back({clock, 0});
+  if (everyEighth) {
+    out.push_back({clock / 1.5, 0});
+    reciprocalSteps(eighthsClock, 0, 16, kLargestWhole * 8 + 7, rate, perSide, out);
+    return;
+  }
+  for (const double part : {0.0, 0.125, 0.25, 0.5}) reciprocalSteps(clock, part, 2, kLargestWhole, rate, perSide, out);
+}
+
+}  // namespace
+
+void ftdiSteps(FtdiModel model, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  switch (model) {
+    case FtdiModel::Sio: return;  // its rates are not published
+    case FtdiModel::Am: eighthsSteps(kEighthsOf3MHz, false, rate, perSide, out); return;
+    case FtdiModel::Bm: eighthsSteps(kEighthsOf3MHz, true, rate, perSide, out); return;
+    case FtdiModel::H:
+      // 12 MHz from 1200 baud up, 3 MHz below.
+      eighthsSteps(kEighthsOf12MHz, true, rate, perSide, out);
+      eighthsSteps(kEighthsOf3MHz, true, rate, perSide, out);
+      return;
+  }
+}
+
+}  // namespace talmir::platform::rates

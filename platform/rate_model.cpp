@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/rate_families.h"
 
@@ -12,10 +13,14 @@ using rates::Cp210xModel;
 using rates::FtdiModel;
 using rates::Pl2303Model;
 
-// A device's family: its name and how it makes a rate.
+using Steps = void (*)(const DeviceIdentity&, double, std::size_t, std::vector<RateStep>&);
+
+// A device's family: its name, how it makes a rate and the rates its
+// divisors can make (rates::reciprocalSteps and kin).
 struct Family {
   std::string_view name;
   MadeRate (*rate)(const DeviceIdentity&, std::uint32_t);
+  Steps steps = [](const DeviceIdentity&, double, std::size_t, std::vector<RateStep>&) {};
 };
 
 constexpr Family kNone{{}, [](const DeviceIdentity&, std::uint32_t) { return rates::unknown(); }};
@@ -29,14 +34,29 @@ MadeRate ftdiRate(const DeviceIdentity& id, std::uint32_t requested) {
   return rates::ftdi(model, requested);
 }
 
+template <FtdiModel model>
+void ftdiSteps(const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  rates::ftdiSteps(model, rate, perSide, out);
+}
+
 template <Cp210xModel model>
 MadeRate cp210xRate(const DeviceIdentity&, std::uint32_t requested) {
   return rates::cp210x(model, requested);
 }
 
+template <Cp210xModel model>
+void cp210xSteps(const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  rates::cp210xSteps(model, rate, perSide, out);
+}
+
 template <Pl2303Model model>
 MadeRate pl2303Rate(const DeviceIdentity&, std::uint32_t requested) {
   return rates::pl2303(model, requested);
+}
+
+template <Pl2303Model model>
+void pl2303Steps(const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  rates::pl2303Steps(model, rate, perSide, out);
 }
 
 // The chip type from bcdDevice, as FTDI's data sheets give each chip's
@@ -46,10 +66,12 @@ MadeRate pl2303Rate(const DeviceIdentity&, std::uint32_t requested) {
 // reports 0x0200 and is taken for an AM here (the driver tells them apart by
 // probing): the AM's coarser divisors are the conservative guess.
 Family ftdiFamily(std::uint16_t release) {
-  constexpr Family kSio{"FTDI SIO", ftdiRate<FtdiModel::Sio>};
-  constexpr Family kAm{"FTDI FT8U232AM", ftdiRate<FtdiModel::Am>};
-  constexpr auto bm = [](std::string_view name) { return Family{name, ftdiRate<FtdiModel::Bm>}; };
-  constexpr auto h = [](std::string_view name) { return Family{name, ftdiRate<FtdiModel::H>}; };
+  constexpr Family kSio{"FTDI SIO", ftdiRate<FtdiModel::Sio>, ftdiSteps<FtdiModel::Sio>};
+  constexpr Family kAm{"FTDI FT8U232AM", ftdiRate<FtdiModel::Am>, ftdiSteps<FtdiModel::Am>};
+  constexpr auto bm = [](std::string_view name) {
+    return Family{name, ftdiRate<FtdiModel::Bm>, ftdiSteps<FtdiModel::Bm>};
+  };
+  constexpr auto h = [](std::string_view name) { return Family{name, ftdiRate<FtdiModel::H>, ftdiSteps<FtdiModel::H>}; };
   switch (release) {
     case 0x0700: return h("FTDI FT2232H");
     case 0x0800: return h("FTDI FT4232H");
@@ -81,17 +103,17 @@ Family cp210xFamily(const DeviceIdentity& id) {
   constexpr std::uint16_t kSiliconLabs = 0x10C4;
   if (id.vendor == kSiliconLabs && id.product == 0xEA70) return {"Silicon Labs CP2105", kNone.rate};
   if (id.vendor == kSiliconLabs && id.product == 0xEA71) {
-    return {"Silicon Labs CP2108", cp210xRate<Cp210xModel::Cp2108>};
+    return {"Silicon Labs CP2108", cp210xRate<Cp210xModel::Cp2108>, cp210xSteps<Cp210xModel::Cp2108>};
   }
   const auto names = [&id](std::string_view part) {
     return id.productName.find(part) != std::string::npos;
   };
-  if (names("CP2102N")) return {"Silicon Labs CP2102N", cp210xRate<Cp210xModel::Cp2102N>};
-  if (names("CP2104")) return {"Silicon Labs CP2104", cp210xRate<Cp210xModel::Cp2104>};
-  if (names("CP2101")) return {"Silicon Labs CP2101", cp210xRate<Cp210xModel::Cp2101>};
-  if (names("CP2103")) return {"Silicon Labs CP2103", cp210xRate<Cp210xModel::Cp2102>};
-  if (names("CP2102")) return {"Silicon Labs CP2102", cp210xRate<Cp210xModel::Cp2102>};
-  return {"Silicon Labs CP210x (taken as CP2102)", cp210xRate<Cp210xModel::Cp2102>};
+  if (names("CP2102N")) return {"Silicon Labs CP2102N", cp210xRate<Cp210xModel::Cp2102N>, cp210xSteps<Cp210xModel::Cp2102N>};
+  if (names("CP2104")) return {"Silicon Labs CP2104", cp210xRate<Cp210xModel::Cp2104>, cp210xSteps<Cp210xModel::Cp2104>};
+  if (names("CP2101")) return {"Silicon Labs CP2101", cp210xRate<Cp210xModel::Cp2101>, cp210xSteps<Cp210xModel::Cp2101>};
+  if (names("CP2103")) return {"Silicon Labs CP2103", cp210xRate<Cp210xModel::Cp2102>, cp210xSteps<Cp210xModel::Cp2102>};
+  if (names("CP2102")) return {"Silicon Labs CP2102", cp210xRate<Cp210xModel::Cp2102>, cp210xSteps<Cp210xModel::Cp2102>};
+  return {"Silicon Labs CP210x (taken as CP2102)", cp210xRate<Cp210xModel::Cp2102>, cp210xSteps<Cp210xModel::Cp2102>};
 }
 
 // The type as the driver tells it (pl2303_detect_type): the legacy H by its
@@ -101,22 +123,22 @@ Family cp210xFamily(const DeviceIdentity& id) {
 // Prolific's vendor id) decide here.
 Family pl2303Family(const DeviceIdentity& id) {
   if (id.deviceClass == 0x02 || id.maxPacketSize0 != 0x40) {
-    return {"Prolific PL2303H (legacy)", pl2303Rate<Pl2303Model::Legacy>};
+    return {"Prolific PL2303H (legacy)", pl2303Rate<Pl2303Model::Legacy>, pl2303Steps<Pl2303Model::Legacy>};
   }
-  constexpr Family kG{"Prolific PL2303G", pl2303Rate<Pl2303Model::G>};
+  constexpr Family kG{"Prolific PL2303G", pl2303Rate<Pl2303Model::G>, pl2303Steps<Pl2303Model::G>};
   switch (id.usbVersion) {
     case 0x0101:
     case 0x0110:
-      return id.release == 0x0400 ? Family{"Prolific PL2303HXD", pl2303Rate<Pl2303Model::Hxd>}
-                                  : Family{"Prolific PL2303HX", pl2303Rate<Pl2303Model::Hx>};
+      return id.release == 0x0400 ? Family{"Prolific PL2303HXD", pl2303Rate<Pl2303Model::Hxd>, pl2303Steps<Pl2303Model::Hxd>}
+                                  : Family{"Prolific PL2303HX", pl2303Rate<Pl2303Model::Hx>, pl2303Steps<Pl2303Model::Hx>};
     case 0x0200: {
       constexpr std::array<std::uint16_t, 6> kGProducts = {0x23A3, 0x23B3, 0x23C3,
                                                            0x23D3, 0x23E3, 0x23F3};
       const bool gProduct =
           id.vendor == 0x067B &&
           std::find(kGProducts.begin(), kGProducts.end(), id.product) != kGProducts.end();
-      if (id.release == 0x0300 && !gProduct) return {"Prolific PL2303TA", pl2303Rate<Pl2303Model::Ta>};
-      if (id.release == 0x0500 && !gProduct) return {"Prolific PL2303TB", pl2303Rate<Pl2303Model::Tb>};
+      if (id.release == 0x0300 && !gProduct) return {"Prolific PL2303TA", pl2303Rate<Pl2303Model::Ta>, pl2303Steps<Pl2303Model::Ta>};
+      if (id.release == 0x0500 && !gProduct) return {"Prolific PL2303TB", pl2303Rate<Pl2303Model::Tb>, pl2303Steps<Pl2303Model::Tb>};
       constexpr std::array<std::uint16_t, 14> kGReleases = {
           0x0100, 0x0105, 0x0300, 0x0305, 0x0400, 0x0405, 0x0500,
           0x0505, 0x0600, 0x0605, 0x0700, 0x0705, 0x0905, 0x1005};
@@ -137,7 +159,10 @@ bool isUart8250(const DeviceIdentity& id) {
 Family familyOf(const DeviceIdentity& id) {
   if (isUart8250(id)) {
     return {"16550 UART",
-            [](const DeviceIdentity& d, std::uint32_t r) { return rates::uart8250(d.uartClock, r); }};
+            [](const DeviceIdentity& d, std::uint32_t r) { return rates::uart8250(d.uartClock, r); },
+            [](const DeviceIdentity& d, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+              rates::uart8250Steps(d.uartClock, rate, perSide, out);
+            }};
   }
   if (id.driver == "ftdi_sio") return ftdiFamily(id.release);
   if (id.driver == "cp210x") return cp210xFamily(id);
@@ -145,12 +170,16 @@ Family familyOf(const DeviceIdentity& id) {
     // Whether the chip has the limited prescaler the driver probes for
     // (ch341_detect_quirks: a failed read of the break register) is not in
     // sysfs: the rate is the limited kind's, whose divisors are the coarser,
-    // with what the other kind makes beside it.
-    return {"WCH CH340/CH341", [](const DeviceIdentity&, std::uint32_t r) {
+    // with what the other kind makes beside it. The steps are both kinds'.
+    return {"WCH CH340/CH341",
+            [](const DeviceIdentity&, std::uint32_t r) {
               MadeRate rate = rates::ch34x(true, r);
               const MadeRate other = rates::ch34x(false, r);
               if (rate.kind == MadeRate::Kind::Made && other.baud != rate.baud) rate.otherBaud = other.baud;
               return rate;
+            },
+            [](const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+              rates::ch34xSteps(rate, perSide, out);
             }};
   }
   if (id.driver == "pl2303") return pl2303Family(id);
@@ -168,6 +197,42 @@ std::string_view familyName(const DeviceIdentity& id) { return familyOf(id).name
 MadeRate rateMade(const DeviceIdentity& id, std::uint32_t requested) {
   return familyOf(id).rate(id, requested);
 }
+
+std::vector<RateStep> rateSteps(const DeviceIdentity& id, double rate, std::size_t perSide) {
+  std::vector<RateStep> steps;
+  familyOf(id).steps(id, rate, perSide, steps);
+  // Each rate once, with the request that makes it where one came with it.
+  std::sort(steps.begin(), steps.end(), [](const RateStep& a, const RateStep& b) {
+    return a.rate != b.rate ? a.rate < b.rate : a.request > b.request;
+  });
+  steps.erase(std::unique(steps.begin(), steps.end(), [](const RateStep& a, const RateStep& b) { return a.rate == b.rate; }),
+              steps.end());
+  // The nearest `perSide` on either side of `rate`.
+  const auto split = std::lower_bound(steps.begin(), steps.end(), rate,
+                                      [](const RateStep& step, double r) { return step.rate < r; });
+  const auto first = split - std::min<std::ptrdiff_t>(split - steps.begin(), static_cast<std::ptrdiff_t>(perSide));
+  const auto last = split + std::min<std::ptrdiff_t>(steps.end() - split, static_cast<std::ptrdiff_t>(perSide));
+  return {first, last};
+}
+
+namespace rates {
+
+void reciprocalSteps(double clock, double offset, std::uint64_t lowest, std::uint64_t highest, double rate,
+                     std::size_t perSide, std::vector<RateStep>& out) {
+  if (lowest > highest || perSide == 0) return;
+  // clock / (n + offset) >= rate for n up to `split`. One more each side
+  // than asked: the quotient's rounding may put the one at `split` on
+  // either side.
+  const double n = rate > 0 ? clock / rate - offset : static_cast<double>(highest);
+  const double at = std::clamp(std::floor(n), static_cast<double>(lowest) - 1, static_cast<double>(highest));
+  const auto split = static_cast<std::int64_t>(at);
+  const auto reach = static_cast<std::int64_t>(perSide);
+  const auto low = std::max<std::int64_t>(static_cast<std::int64_t>(lowest), split - reach);
+  const auto high = std::min<std::int64_t>(static_cast<std::int64_t>(highest), split + reach + 1);
+  for (std::int64_t k = low; k <= high; ++k) out.push_back({clock / (static_cast<double>(k) + offset), 0});
+}
+
+}  // namespace rates
 
 double uartBase(const DeviceIdentity& id) { return isUart8250(id) ? id.uartClock / 16.0 : 0; }
 

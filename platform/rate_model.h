@@ -6,8 +6,10 @@
 // driver family, from the chips' published divisor rules (each model's file
 // names its sources).
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/device_identity.h"
 
@@ -44,6 +46,22 @@ std::string_view familyName(const DeviceIdentity&);
 
 // What the device makes when the port is asked for `requested` baud.
 MadeRate rateMade(const DeviceIdentity&, std::uint32_t requested);
+
+// A rate the device's divisors can make, and a request known to make it
+// where the integers nearest the rate may not (a table's row served by
+// requests from far off); 0 for none.
+struct RateStep {
+  double rate = 0;
+  std::uint32_t request = 0;
+};
+
+// The rates the device's divisors can make nearest to `rate`, ascending: at
+// most `perSide` below it and at most `perSide` at or above it; fewer on a
+// side where its divisors make no more. Every rate the device makes is one
+// of these steps (some steps it may never make: ask rateMade), so a search
+// needs to ask it about no other. Empty for a device without a published
+// divisor rule.
+std::vector<RateStep> rateSteps(const DeviceIdentity&, double rate, std::size_t perSide);
 
 // The 8250's divisor base, uartclk / 16 baud (115200 on a PC); 0 when the
 // device is no 8250-class UART or its clock is not known. base / latch is

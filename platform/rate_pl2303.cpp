@@ -80,3 +80,30 @@ MadeRate pl2303(Pl2303Model model, std::uint32_t requested) {
 }
 
 }  // namespace talmir::platform::rates
+
+namespace talmir::platform::rates {
+
+// The listed rates, and baseline / (mantissa x radix^exponent) for every
+// mantissa and exponent of the divisor encoding.
+void pl2303Steps(Pl2303Model model, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  if (model == Pl2303Model::G) return;  // it does not say what it makes
+  for (const std::uint32_t listed : kListedRates) {
+    if (listed <= highestRate(model)) out.push_back({static_cast<double>(listed), listed});
+  }
+  const auto encoding = [&](std::uint64_t mantissaLimit, unsigned radixBits, unsigned maxExponent) {
+    for (unsigned exponent = 0; exponent <= maxExponent; ++exponent) {
+      const double clock = static_cast<double>(kBaseline) / static_cast<double>(std::uint64_t{1} << (radixBits * exponent));
+      reciprocalSteps(clock, 0, 1, mantissaLimit - 1, rate, perSide, out);
+    }
+  };
+  switch (model) {
+    case Pl2303Model::Hx:
+    case Pl2303Model::Hxd: encoding(512, 2, 7); return;
+    case Pl2303Model::Ta:
+    case Pl2303Model::Tb: encoding(2048, 1, 15); return;
+    case Pl2303Model::Legacy:
+    case Pl2303Model::G: return;
+  }
+}
+
+}  // namespace talmir::platform::rates

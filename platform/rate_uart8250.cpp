@@ -38,3 +38,13 @@ MadeRate uart8250(std::uint32_t uartClock, std::uint32_t requested) {
 }
 
 }  // namespace talmir::platform::rates
+
+namespace talmir::platform::rates {
+
+// The latch's quotients: clock / 16 / latch.
+void uart8250Steps(std::uint32_t uartClock, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+  if (uartClock == 0) return;
+  reciprocalSteps(uartClock / 16.0, 0, 1, 0xFFFF, rate, perSide, out);
+}
+
+}  // namespace talmir::platform::rates

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <queue>
 #include <unordered_map>
 
 #include "platform/line_rate.h"
@@ -53,7 +55,31 @@ Shapes ShapesFor(double duty, double stopBits = 1) {
 class Weighing {
  public:
   Weighing(const Target& target, const LineRates& line, Shapes shapes)
-      : target_(target), line_(line), shapes_(std::move(shapes)) {}
+      : target_(target), line_(line), shapes_(std::move(shapes)), held_(ShapesFor(target.wantedDuty(), 2)) {}
+
+  // The frequency at `pulses` a frame with `baud` on the line, the stop bit
+  // as long as the chip that makes `made` holds it.
+  static double Frequency(const platform::MadeRate& made, double baud, int pulses) {
+    return baud / (9 + platform::stopBitTimes(made, baud)) * pulses;
+  }
+  double ErrorPpm(double frequency) const { return (frequency - target_.frequency) / target_.frequency * 1e6; }
+  // What the ranking weighs a line's rows by: the worse of the two kinds'
+  // |error| where the chip is of two (Candidate::worstErrorPpm).
+  double DistancePpm(const platform::MadeRate& made, double baud, int pulses) const {
+    const double own = std::fabs(ErrorPpm(Frequency(made, baud, pulses)));
+    if (made.otherBaud == 0) return own;
+    return std::max(own, std::fabs(ErrorPpm(Frequency(made, made.otherBaud, pulses))));
+  }
+  // Whether the line has a clean row and an uneven one at `pulses`: a stop
+  // bit held longer leaves only one pulse a frame clean.
+  std::array<bool, 2> KindsAt(const platform::MadeRate& made, double baud, int pulses) const {
+    const Shapes& shapes = platform::stopBitTimes(made, baud) > 1 ? held_ : shapes_;
+    const auto k = static_cast<std::size_t>(pulses);
+    return {shapes.clean[k].has_value(), shapes.uneven[k].has_value()};
+  }
+  std::array<bool, 2> KindsAt(int pulses) const { return KindsAt({}, 0, pulses); }
+  // The tolerance's reach in ppm, as a row is kept within it.
+  double WindowPpm() const { return target_.tolerance * 1e6 + kSamePpm; }
 
   // A rate the port takes: `lineBaud` on the line, `nominal` asked for.
   void Add(Setting setting, double nominal, double lineBaud, bool lineKnown, bool exact) {
@@ -82,7 +108,7 @@ class Weighing {
         c.dutyError = std::fabs(c.shape.duty() - target_.wantedDuty());
         if (made.otherBaud != 0) {
           c.otherLineBaud = made.otherBaud;
-          c.otherFrequency = made.otherBaud / (9 + platform::stopBitTimes(made, made.otherBaud)) * pulses;
+          c.otherFrequency = Frequency(made, made.otherBaud, pulses);
           c.otherErrorPpm = ErrorPpm(c.otherFrequency);
           c.otherWithin = Within(c.otherErrorPpm);
         }
@@ -90,8 +116,6 @@ class Weighing {
       }
     }
   }
-
-  bool AnyWithin() const { return !within_.empty(); }
 
   Solution Result(std::size_t count) {
     std::sort(within_.begin(), within_.end(), RanksBefore);
@@ -105,7 +129,6 @@ class Weighing {
   platform::MadeRate MadeAt(const Setting& setting) const {
     return setting.divisor != 0 ? line_.atDivisor(setting.divisor).made : line_.atOwnRate(setting.ownRate);
   }
-  double ErrorPpm(double frequency) const { return (frequency - target_.frequency) / target_.frequency * 1e6; }
   bool Within(double errorPpm) const { return std::fabs(errorPpm) <= target_.tolerance * 1e6 + kSamePpm; }
 
   void Keep(const Candidate& c) {
@@ -121,115 +144,248 @@ class Weighing {
   const Target& target_;
   const LineRates& line_;
   const Shapes shapes_;
+  const Shapes held_;  // with a stop bit held longer than a bit-time
   std::vector<Candidate> within_;
   std::optional<Candidate> nearest_;
 };
 
-// The integers from `low` to `high` within [`first`, `last`], as a range
-// of a rate's divisor or of the rates themselves.
-struct Span {
-  std::uint64_t low = 1, high = 0;
-};
-Span Clamp(double low, double high, std::uint64_t first, std::uint64_t last) {
-  Span span;
-  if (!(high >= static_cast<double>(first)) || !(low <= static_cast<double>(last))) return span;
-  span.low = std::max<std::uint64_t>(first, static_cast<std::uint64_t>(std::max(std::floor(low), 0.0)));
-  span.high = std::min<std::uint64_t>(last, static_cast<std::uint64_t>(std::ceil(high)));
-  return span;
-}
+// The rows a walk outwards from the rate one pulse count needs has found,
+// as the ranking weighs them (Weighing::DistancePpm), and whether a line
+// farther out can still be among the rows asked for: the `wanted` nearest of
+// each kind of pattern (a clean row ranks before every uneven one), any
+// within the tolerance while fewer are found, and the nearest of all.
+// Worth is handed the least |error| any line farther out can have, its own
+// kind's: the worse kind's is no less, and the tolerance weighs its own.
+class Reach {
+ public:
+  Reach(std::size_t wanted, double windowPpm, std::array<bool, 2> kinds)
+      : wanted_(std::max<std::size_t>(wanted, 1)), windowPpm_(windowPpm), kinds_(kinds) {}
 
-void AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
-  const line::LineNote note = line::NoteOfLine(kLine, line.atDivisor(divisor), static_cast<int>(divisor), 1);
+  void Found(double distancePpm, std::array<bool, 2> kinds) {
+    closest_ = std::min(closest_, distancePpm);
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (!kinds[k]) continue;
+      kinds_[k] = true;
+      nearest_[k].push(distancePpm);
+      if (nearest_[k].size() > wanted_) nearest_[k].pop();
+    }
+  }
+
+  bool Worth(double boundPpm) const {
+    if (boundPpm <= closest_ + kSamePpm) return true;
+    if (boundPpm > windowPpm_) return false;
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (kinds_[k] && (nearest_[k].size() < wanted_ || boundPpm <= nearest_[k].top() + kSamePpm)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t wanted_;
+  double windowPpm_;
+  std::array<bool, 2> kinds_;  // clean, uneven: those a row may still be of
+  double closest_ = std::numeric_limits<double>::infinity();
+  // The distances of the `wanted` nearest of each kind, the farthest on top.
+  std::array<std::priority_queue<double>, 2> nearest_;
+};
+
+// What the line carries at a setting: its rate, and what the chip's model
+// says beside it (the other kind's rate, the stop bit's least time).
+struct Line {
+  double baud = 0;
+  platform::MadeRate made;
+};
+
+// What the line carries at `divisor` if the port takes it, weighed.
+std::optional<Line> AddDivisor(Weighing& weighing, const LineRates& line, std::uint32_t divisor) {
+  const platform::LineRate rate = line.atDivisor(divisor);
+  // The common answer of a long run of divisors a chip refuses, at the least cost.
+  if (rate.made.kind == platform::MadeRate::Kind::Refused) return std::nullopt;
+  const line::LineNote note = line::NoteOfLine(kLine, rate, static_cast<int>(divisor), 1);
   const double nominal = static_cast<double>(kDivisorBase) / divisor;
   Setting setting;
   setting.divisor = divisor;
   switch (note.kind) {
     case line::LineNote::Kind::None:
-    case line::LineNote::Kind::Refused: return;
-    case line::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return;
-    case line::LineNote::Kind::Made: weighing.Add(setting, nominal, note.baud, true, note.exact); return;
+    case line::LineNote::Kind::Refused: return std::nullopt;
+    case line::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return Line{nominal, {}};
+    case line::LineNote::Kind::Made:
+      weighing.Add(setting, nominal, note.baud, true, note.exact);
+      if (note.exact) return Line{nominal, {}};
+      return Line{note.baud, rate.made};
   }
+  return std::nullopt;
 }
 
-// The divisors whose read-out lies within reach of the target at some
-// pulse count.
-void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target) {
-  std::vector<bool> seen(kDivisorMax + 1, false);
-  const auto add = [&](std::uint64_t divisor) {
-    if (seen[divisor]) return;
-    seen[divisor] = true;
-    AddDivisor(weighing, line, static_cast<std::uint32_t>(divisor));
+// For each pulse count the divisors near the one whose read-out is the
+// target, outwards on either side, as far as a line within reach of a
+// divisor's rate could still be among the rows asked for (Reach): a port
+// that takes a divisor's rate puts it within 5 % on the line, the model of
+// the chip says no more. So the nearest is found too, however far, and a
+// chip that refuses a long run of divisors costs one look at its model each.
+void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
+  // Each divisor weighed once: what its line carries, if the port takes it.
+  std::vector<std::optional<std::optional<Line>>> seen(kDivisorMax + 1);
+  const auto at = [&](std::uint32_t divisor) -> const std::optional<Line>& {
+    if (!seen[divisor]) seen[divisor] = AddDivisor(weighing, line, divisor);
+    return *seen[divisor];
   };
+  // The chip's least stop time, from the lines it makes: a longer stop bit
+  // slows the wave of a faster line.
+  platform::MadeRate chip;
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    const double ideal = kFramesAtDivisor1 * pulses / target.frequency;
-    const Span span = Clamp(ideal / (1 + target.tolerance) / kReach, ideal * kReach / (1 - target.tolerance), 1,
-                            kDivisorMax);
-    for (std::uint64_t d = span.low; d <= span.high; ++d) add(d);
+    const double rate = target.frequency * 10 / pulses;  // the line's rate the target needs
+    const double ideal = static_cast<double>(kDivisorBase) / rate;
+    Reach reach(count, weighing.WindowPpm(), weighing.KindsAt(pulses));
+    const auto walk = [&](double start, int direction) {
+      for (double d = start; d >= 1 && d <= kDivisorMax; d += direction) {
+        const double nominal = kDivisorBase / d;
+        // The nearest the line of this divisor or one further out can be.
+        const double error = weighing.ErrorPpm(
+            Weighing::Frequency(chip, direction < 0 ? nominal / kReach : nominal * kReach, pulses));
+        if (!reach.Worth(std::max(0.0, direction < 0 ? error : -error))) return;
+        const std::optional<Line>& made = at(static_cast<std::uint32_t>(d));
+        if (!made) continue;
+        chip.minStopSeconds = std::max(chip.minStopSeconds, made->made.minStopSeconds);
+        reach.Found(weighing.DistancePpm(made->made, made->baud, pulses),
+                    weighing.KindsAt(made->made, made->baud, pulses));
+      }
+    };
+    // The faster lines first, then the slower.
+    walk(std::min(std::floor(ideal), static_cast<double>(kDivisorMax)), -1);
+    walk(std::max(std::floor(ideal) + 1, 1.0), +1);
   }
 }
 
-// Every divisor: for the nearest, when none near the target is within the
-// tolerance (the device may refuse them all).
-void AddEveryDivisor(Weighing& weighing, const LineRates& line) {
-  for (std::uint32_t d = 1; d <= kDivisorMax; ++d) AddDivisor(weighing, line, d);
+// Whether the standard path asks the port for `rate` at some divisor.
+constexpr bool StandardRate(std::uint64_t rate) {
+  return rate <= kDivisorBase && kDivisorBase / (kDivisorBase / rate) == rate;
 }
 
-// The rates of the chip's own, each asked for by the integer nearest to it.
+// The lowest integer the standard path does not ask for: below it the chip
+// has no rate of its own to offer.
+constexpr std::uint32_t FirstOwnRate() {
+  std::uint32_t rate = 1;
+  while (StandardRate(rate)) ++rate;
+  return rate;
+}
+constexpr std::uint32_t kFirstOwnRate = FirstOwnRate();
+
+// The steps of the chip's divisors asked for at once.
+constexpr std::size_t kStepChunk = 16;
+// The integers tried for one step: those nearest it that the standard path
+// leaves, and the one known to make it.
+constexpr int kRequestsPerStep = 6;
+
+// The rates of the chip's own, each asked for by the request nearest to it.
 class OwnRates {
  public:
   explicit OwnRates(const LineRates& line) : line_(line) {}
 
-  // Whether the port takes `rate`; if so it is kept.
-  bool Ask(std::uint64_t rate) {
-    const platform::MadeRate made = line_.atOwnRate(static_cast<std::uint32_t>(rate));
-    if (made.kind != platform::MadeRate::Kind::Made || !platform::withinReach(made, static_cast<double>(rate)))
-      return false;
-    auto [it, fresh] = asked_.try_emplace(made.baud, static_cast<std::uint32_t>(rate));
-    if (!fresh && std::fabs(made.baud - static_cast<double>(rate)) < std::fabs(made.baud - it->second))
-      it->second = static_cast<std::uint32_t>(rate);
-    // A rate found from afar is asked for as the integer nearest to it too.
-    const double nearest = std::round(made.baud);
-    if (fresh && nearest != static_cast<double>(rate) && nearest <= UINT32_MAX &&
-        line_.atOwnRate(static_cast<std::uint32_t>(nearest)).baud == made.baud)
-      it->second = static_cast<std::uint32_t>(nearest);
-    return true;
+  // Asks for the integers nearest `step`, a rate the chip's divisors can
+  // make, until one makes it; keeps what each the port takes makes. The
+  // rates made and taken, the step's own among them where one made it.
+  std::vector<platform::MadeRate> AskNear(const platform::RateStep& step) {
+    std::vector<platform::MadeRate> made;
+    if (step.request >= kFirstOwnRate && step.request <= platform::kHighestOwnRate && !StandardRate(step.request))
+      Ask(step.request, made);
+    const double below = std::floor(step.rate);
+    int asked = 0;
+    for (double offset = 0; asked < kRequestsPerStep && offset <= step.rate * platform::kOwnRateTolerance + 1;
+         ++offset) {
+      // The nearer of the two first.
+      const bool downFirst = step.rate - (below - offset) <= below + 1 + offset - step.rate;
+      for (const double request : {downFirst ? below - offset : below + 1 + offset,
+                                   downFirst ? below + 1 + offset : below - offset}) {
+        // Past the rates asked for, as good as asked.
+        if (request < kFirstOwnRate || request > platform::kHighestOwnRate) {
+          ++asked;
+          continue;
+        }
+        const auto r = static_cast<std::uint32_t>(request);
+        if (StandardRate(r)) continue;
+        ++asked;
+        if (std::fabs(Ask(r, made) - step.rate) <= step.rate * 1e-12) return made;
+      }
+    }
+    return made;
   }
   const std::unordered_map<double, std::uint32_t>& asked() const { return asked_; }
 
  private:
+  // What `rate` makes, if the port takes it (then kept); 0 if not.
+  double Ask(std::uint32_t rate, std::vector<platform::MadeRate>& made) {
+    const platform::MadeRate m = line_.atOwnRate(rate);
+    if (!platform::ownRateTaken(m, rate)) return 0;
+    auto [it, fresh] = asked_.try_emplace(m.baud, rate);
+    if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second)) it->second = rate;
+    // A rate made from afar (a table's row) is asked for as the integer
+    // nearest to it too.
+    const double nearest = std::round(m.baud);
+    if (fresh && nearest != rate && nearest >= kFirstOwnRate && nearest <= platform::kHighestOwnRate &&
+        !StandardRate(static_cast<std::uint64_t>(nearest))) {
+      const auto r = static_cast<std::uint32_t>(nearest);
+      if (const platform::MadeRate there = line_.atOwnRate(r); platform::ownRateTaken(there, r) && there.baud == m.baud)
+        it->second = r;
+    }
+    if (std::none_of(made.begin(), made.end(), [&m](const platform::MadeRate& each) { return each.baud == m.baud; }))
+      made.push_back(m);
+    return m.baud;
+  }
+
   const LineRates& line_;
   std::unordered_map<double, std::uint32_t> asked_;  // made rate -> the request nearest to it
 };
 
-// Whether the standard path asks the port for `rate` at some divisor.
-bool StandardRate(std::uint64_t rate) {
-  return rate <= kDivisorBase && kDivisorBase / (kDivisorBase / rate) == rate;
-}
-
-// The chip's own rates near those the target needs, every integer asked;
-// and for each pulse count the nearest rates it takes above and below them,
-// the nearest setting for a target past the chip's reach or in a gap
-// between its rates. Those the standard path asks for are its.
-void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target) {
+// For each pulse count the chip's own rates nearest the one the target
+// needs, on either side, from the steps of its divisors outwards, as far as
+// one could still be among the rows asked for (Reach): the nearest at
+// least, the setting for a target past the chip's reach or in a gap between
+// its rates. Those the standard path asks for are its.
+void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
   OwnRates rates(line);
-  const auto ask = [&rates](std::uint64_t rate) { return !StandardRate(rate) && rates.Ask(rate); };
+  // The chip's least stop time, from the rates it makes.
+  platform::MadeRate chip;
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    const double ideal = target.frequency * 10 / pulses;
-    const double bottom = ideal / (1 + target.tolerance) / kReach;
-    const double top = ideal * kReach / (1 - target.tolerance);
-    const Span span = Clamp(bottom, top, 1, UINT32_MAX);
-    for (std::uint64_t rate = span.low; rate <= span.high; ++rate) ask(rate);
-    // A thousandth at a time: no chip's rates lie closer at its ends.
-    for (double rate = std::min(top, static_cast<double>(UINT32_MAX)); rate >= 1; rate *= 0.999) {
-      if (ask(static_cast<std::uint64_t>(rate))) break;
-    }
-    for (double rate = std::max(bottom, 1.0); rate <= UINT32_MAX; rate = std::max(rate * 1.001, rate + 1)) {
-      if (ask(static_cast<std::uint64_t>(rate))) break;
+    const double rate = target.frequency * 10 / pulses;
+    for (const bool above : {false, true}) {
+      Reach reach(count, weighing.WindowPpm(), weighing.KindsAt(pulses));
+      std::vector<double> found;  // the rates found on this side
+      double cursor = above ? std::max(rate, static_cast<double>(kFirstOwnRate) - 1) : rate;
+      for (bool more = true; more;) {
+        if (above ? cursor > platform::kHighestOwnRate : cursor < kFirstOwnRate) break;
+        std::vector<platform::RateStep> steps = line.steps(cursor, kStepChunk);
+        // This side's, nearest first.
+        const auto split = std::lower_bound(steps.begin(), steps.end(), cursor,
+                                            [](const platform::RateStep& s, double r) { return s.rate < r; });
+        if (above) {
+          steps.erase(steps.begin(), split);
+        } else {
+          steps.erase(split, steps.end());
+          std::reverse(steps.begin(), steps.end());
+        }
+        more = steps.size() == kStepChunk;
+        for (const platform::RateStep& step : steps) {
+          // Every rate the chip makes is a step: those not yet found on
+          // this side lie at this step or beyond it.
+          const double error = weighing.ErrorPpm(Weighing::Frequency(chip, step.rate, pulses));
+          if (!reach.Worth(std::max(0.0, above ? error : -error))) {
+            more = false;
+            break;
+          }
+          for (const platform::MadeRate& made : rates.AskNear(step)) {
+            chip.minStopSeconds = std::max(chip.minStopSeconds, made.minStopSeconds);
+            if ((made.baud >= rate) != above || std::find(found.begin(), found.end(), made.baud) != found.end())
+              continue;
+            found.push_back(made.baud);
+            reach.Found(weighing.DistancePpm(made, made.baud, pulses), weighing.KindsAt(made, made.baud, pulses));
+          }
+        }
+        if (!steps.empty()) cursor = above ? std::nextafter(steps.back().rate, HUGE_VAL) : steps.back().rate;
+      }
     }
   }
   for (const auto& [baud, rate] : rates.asked()) {
-    // The port sets only what it makes closely enough (serial::SetOwnRate).
-    if (!platform::ownRateTaken(line.atOwnRate(rate), rate)) continue;
     Setting setting;
     setting.ownRate = rate;
     weighing.Add(setting, rate, baud, true, false);
@@ -259,9 +415,8 @@ bool RanksBefore(const Candidate& a, const Candidate& b) {
 
 Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
   Weighing weighing(target, line, ShapesFor(target.wantedDuty()));
-  if (paths.divisors) AddDivisors(weighing, line, target);
-  if (paths.ownRates) AddOwnRates(weighing, line, target);
-  if (paths.divisors && !weighing.AnyWithin()) AddEveryDivisor(weighing, line);
+  if (paths.divisors) AddDivisors(weighing, line, target, count);
+  if (paths.ownRates) AddOwnRates(weighing, line, target, count);
   return weighing.Result(count);
 }
 

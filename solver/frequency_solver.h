@@ -1,8 +1,11 @@
 #pragma once
-// From the frequency the user asks for to the settings that make it: every
-// divisor of the standard path (115200 / divisor) and, where the chip's
+// From the frequency the user asks for to the settings that make it: the
+// divisors of the standard path (115200 / divisor) and, where the chip's
 // model knows them, the rates of a USB adapter's own, each with every data
-// pattern, weighed by the frequency the line really carries.
+// pattern, weighed by the frequency the line really carries. Only those
+// near the rates the target needs are weighed: the divisors around each
+// ideal one, and the chip's own rates from the steps of its divisors
+// (LineRates::steps), so a search costs alike at any target.
 //
 // The frequency is the read-out's: low pulses a second with frames back to
 // back, the line's rate / 10 x the pattern's pulse count; on the standard

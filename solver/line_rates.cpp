@@ -11,16 +11,14 @@ platform::LineRate DeviceRates::atDivisor(std::uint32_t divisor) const {
 
 platform::MadeRate DeviceRates::atOwnRate(std::uint32_t rate) const { return platform::ownRateOf(identity_, rate); }
 
-std::string DeviceRates::device() const { return std::string(platform::familyName(identity_)); }
-
-PortRates::PortRates(std::string name) : name_(std::move(name)) {}
-
-platform::LineRate PortRates::atDivisor(std::uint32_t divisor) const {
-  return platform::ports().lineRate(name_, divisor);
+std::vector<platform::RateStep> DeviceRates::steps(double rate, std::size_t perSide) const {
+  return platform::rateSteps(identity_, rate, perSide);
 }
 
-platform::MadeRate PortRates::atOwnRate(std::uint32_t rate) const { return platform::ports().ownRate(name_, rate); }
+std::string DeviceRates::device() const { return std::string(platform::familyName(identity_)); }
 
-std::string PortRates::device() const { return platform::ports().lineRate(name_, 1).device; }
+PortRates::PortRates(const std::string& name) : PortRates(platform::ports().portDevice(name)) {}
+
+PortRates::PortRates(platform::PortDevice device) : DeviceRates(std::move(device.identity), device.latchRefused) {}
 
 }  // namespace talmir::solver

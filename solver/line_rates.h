@@ -5,8 +5,10 @@
 // an FT232R), as its rate model says the chip makes them. A UART set by its
 // latch makes 115200 / divisor and nothing else.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/device_identity.h"
 #include "platform/line_rate.h"
@@ -21,18 +23,24 @@ class LineRates {
   // What the chip makes when the port is asked for `rate` baud; Unknown
   // where no model vouches for it, and for a UART set by its latch.
   virtual platform::MadeRate atOwnRate(std::uint32_t rate) const = 0;
+  // The rates the chip's divisors can make nearest to `rate`, at most
+  // `perSide` below it and `perSide` at or above it, ascending
+  // (platform::rateSteps): the only rates worth asking about. Empty where no
+  // divisor rule is known.
+  virtual std::vector<platform::RateStep> steps(double rate, std::size_t perSide) const = 0;
   // The device's kind ("FTDI FT232R"), empty when it is not known.
   virtual std::string device() const = 0;
 };
 
 // A device of a known identity, its latch refused or not (line_rate.h).
-class DeviceRates final : public LineRates {
+class DeviceRates : public LineRates {
  public:
   explicit DeviceRates(platform::DeviceIdentity identity, bool latchRefused = false)
       : identity_(std::move(identity)), latchRefused_(latchRefused) {}
 
   platform::LineRate atDivisor(std::uint32_t divisor) const override;
   platform::MadeRate atOwnRate(std::uint32_t rate) const override;
+  std::vector<platform::RateStep> steps(double rate, std::size_t perSide) const override;
   std::string device() const override;
 
  private:
@@ -40,18 +48,15 @@ class DeviceRates final : public LineRates {
   bool latchRefused_;
 };
 
-// The port that `name` stands for, as the port layer answers for it
-// (platform::ports().lineRate and ownRate). Nothing is opened.
-class PortRates final : public LineRates {
+// The port that `name` stands for, as the port layer knows its device,
+// looked up once, here (platform::ports().portDevice): every rate after is
+// the models' answer. Nothing is opened.
+class PortRates final : public DeviceRates {
  public:
-  explicit PortRates(std::string name);
-
-  platform::LineRate atDivisor(std::uint32_t divisor) const override;
-  platform::MadeRate atOwnRate(std::uint32_t rate) const override;
-  std::string device() const override;
+  explicit PortRates(const std::string& name);
 
  private:
-  std::string name_;
+  explicit PortRates(platform::PortDevice device);
 };
 
 }  // namespace talmir::solver

@@ -96,6 +96,7 @@ class PosixPorts final : public PortApi {
   bool setSettings(Handle h, const PortSettings& settings) override;
   LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   MadeRate ownRate(const std::string& name, std::uint32_t rate) override;
+  PortDevice portDevice(const std::string& name) override;
 
   // The output still waiting (posix_ports_output.cpp).
   bool transmitChar(Handle h, std::uint8_t byte) override;

@@ -143,20 +143,25 @@ std::string PosixPorts::deviceOf(const std::string& name) const {
   return ec ? std::string() : device.string();
 }
 
-LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
+PortDevice PosixPorts::portDevice(const std::string& name) {
   const std::string device = deviceOf(name);
   if (device.empty()) return {};
-  bool refused = false;
+  PortDevice found;
   {
     const std::lock_guard lock(latchMutex_);
-    refused = latchRefused_.count(device) != 0;
+    found.latchRefused = latchRefused_.count(device) != 0;
   }
-  return lineRateOf(identities_.of(device), refused, divisor);
+  found.identity = identities_.of(device);
+  return found;
+}
+
+LineRate PosixPorts::lineRate(const std::string& name, std::uint32_t divisor) {
+  const PortDevice device = portDevice(name);
+  return lineRateOf(device.identity, device.latchRefused, divisor);
 }
 
 MadeRate PosixPorts::ownRate(const std::string& name, std::uint32_t rate) {
-  const std::string device = deviceOf(name);
-  return device.empty() ? MadeRate{} : ownRateOf(identities_.of(device), rate);
+  return ownRateOf(portDevice(name).identity, rate);
 }
 
 }  // namespace talmir::platform

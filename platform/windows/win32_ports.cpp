@@ -322,13 +322,18 @@ bool Win32Ports::present(Handle h) {
   return call && answers(call.entry()) && names_.listed(call.entry().path);
 }
 
-LineRate Win32Ports::lineRate(const std::string& name, std::uint32_t divisor) {
+PortDevice Win32Ports::portDevice(const std::string& name) {
   // No latch of its own here: the driver sets the rate.
-  return lineRateOf(names_.identity(name), true, divisor);
+  return {names_.identity(name), true};
+}
+
+LineRate Win32Ports::lineRate(const std::string& name, std::uint32_t divisor) {
+  const PortDevice device = portDevice(name);
+  return lineRateOf(device.identity, device.latchRefused, divisor);
 }
 
 MadeRate Win32Ports::ownRate(const std::string& name, std::uint32_t rate) {
-  return ownRateOf(names_.identity(name), rate);
+  return ownRateOf(portDevice(name).identity, rate);
 }
 
 std::string Win32Ports::describe(const std::string& name) { return names_.describe(name); }

@@ -71,6 +71,7 @@ class Win32Ports final : public PortApi {
   // What the device makes of the rate, by its USB ids (device_identity.h).
   LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   MadeRate ownRate(const std::string& name, std::uint32_t rate) override;
+  PortDevice portDevice(const std::string& name) override;
   std::string describe(const std::string& name) override;
   // The device path that `name` opens (\\.\COMn); empty when it stands for none.
   std::string devicePath(const std::string& name) const override;

@@ -74,6 +74,10 @@ class HeldLine final : public talmir::solver::LineRates {
     Pass();
     return uart_.atOwnRate(rate);
   }
+  std::vector<talmir::platform::RateStep> steps(double rate, std::size_t perSide) const override {
+    Pass();
+    return uart_.steps(rate, perSide);
+  }
   std::string device() const override { return uart_.device(); }
 
   void Hold() {

@@ -1,10 +1,13 @@
 #include "tests/solver/brute_force.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/line_rate.h"
+#include "platform/own_rate.h"
 #include "platform/rate_model.h"
 
 namespace talmir::solvertest {
@@ -138,6 +141,118 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
     searching.TryPatterns(base, made.baud, made);
   }
   return searching.outcome();
+}
+
+EveryRate::EveryRate(const platform::DeviceIdentity& device) {
+  for (std::uint32_t d = 1; d <= 65535; ++d) {
+    const double nominal = 115200.0 / d;
+    const platform::LineRate rate = platform::lineRateOf(device, false, d);
+    if (rate.made.kind == platform::MadeRate::Kind::Refused) continue;
+    double baud = nominal;
+    if (rate.made.kind == platform::MadeRate::Kind::Made && !rate.exact) {
+      if (std::fabs(rate.made.baud / nominal - 1) > 0.05) continue;
+      baud = rate.made.baud;
+    }
+    lines_.push_back({baud, nominal, d, 0, rate.exact ? platform::MadeRate{} : rate.made});
+  }
+  // The integers the standard path asks for: 115200 / divisor, rounded down.
+  std::vector<bool> standard(115201, false);
+  for (std::uint32_t d = 1; d <= 65535; ++d) standard[115200 / d] = true;
+  std::unordered_map<double, std::uint32_t> nearest;  // made -> the request nearest to it
+  for (std::uint32_t r = 1; r <= kEveryRateTop; ++r) {
+    if (r <= 115200 && standard[r]) continue;
+    const platform::MadeRate made = platform::ownRateOf(device, r);
+    if (!platform::ownRateTaken(made, r)) continue;
+    auto [it, fresh] = nearest.try_emplace(made.baud, r);
+    if (!fresh && std::fabs(made.baud - r) < std::fabs(made.baud - it->second)) it->second = r;
+  }
+  // What the other kind makes and the stop time are the request's.
+  for (const auto& [baud, r] : nearest)
+    lines_.push_back({baud, static_cast<double>(r), 0, r, platform::ownRateOf(device, r)});
+  std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.baud < b.baud; });
+}
+
+std::size_t EveryRate::ownRates() const {
+  return static_cast<std::size_t>(
+      std::count_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.ownRate != 0; }));
+}
+
+Ranked EveryRate::Rank(const Search& search) const {
+  // For each pulse count and kind, the pattern nearest the duty with the
+  // stop cell `stop` long; the lower pattern of two as near.
+  using Chosen = std::array<std::array<std::optional<unsigned>, 2>, 6>;
+  const auto choose = [&search](const std::array<Wave, 256>& waves) {
+    Chosen chosen{};
+    for (unsigned p = 0; p < 256; ++p) {
+      const Wave& wave = waves[p];
+      std::optional<unsigned>& best = chosen[static_cast<std::size_t>(wave.pulses)][wave.clean ? 1 : 0];
+      if (!best || std::fabs(wave.duty - search.duty) < std::fabs(waves[*best].duty - search.duty)) best = p;
+    }
+    return chosen;
+  };
+  const auto wavesAt = [](double stop) {
+    std::array<Wave, 256> waves{};
+    for (unsigned p = 0; p < 256; ++p) waves[p] = WaveOf(static_cast<std::uint8_t>(p), stop);
+    return waves;
+  };
+  const std::array<Wave, 256> plainWaves = wavesAt(1);
+  const Chosen plain = choose(plainWaves);
+  const auto errorAt = [&search](double baud, double stop, int pulses) {
+    return (baud * pulses / (9 + stop) / search.frequency - 1) * 1e6;
+  };
+  // The line's error at `pulses`, and that of the chip's kind further off.
+  const auto errors = [&](const Line& line, int pulses) {
+    const double own = errorAt(line.baud, StopAt(line.made, line.baud), pulses);
+    double rank = own;
+    if (line.made.otherBaud != 0) {
+      const double other = errorAt(line.made.otherBaud, StopAt(line.made, line.made.otherBaud), pulses);
+      if (std::fabs(other) > std::fabs(rank)) rank = other;
+    }
+    return std::pair{own, rank};
+  };
+  Ranked ranked;
+  const auto weigh = [&](const Line& line, int pulses, bool keepWithin) {
+    const double stop = StopAt(line.made, line.baud);
+    std::array<Wave, 256> held{};
+    if (stop > 1) held = wavesAt(stop);
+    const std::array<Wave, 256>& waves = stop > 1 ? held : plainWaves;
+    const Chosen chosen = stop > 1 ? choose(held) : plain;
+    const auto [own, rank] = errors(line, pulses);
+    for (const auto& pattern : chosen[static_cast<std::size_t>(pulses)]) {
+      if (!pattern) continue;
+      Tried t;
+      t.divisor = line.divisor;
+      t.ownRate = line.ownRate;
+      t.pattern = static_cast<std::uint8_t>(*pattern);
+      t.clean = waves[*pattern].clean;
+      t.frequency = line.baud * pulses / (9 + stop);
+      t.errorPpm = own;
+      t.rankPpm = rank;
+      t.dutyError = std::fabs(waves[*pattern].duty - search.duty);
+      t.nominalBaud = line.nominal;
+      if (!ranked.nearest || std::fabs(t.rankPpm) < std::fabs(ranked.nearest->rankPpm) - 1e-6) ranked.nearest = t;
+      if (keepWithin) ranked.within.push_back(t);
+    }
+  };
+  // Every line at every pulse count: those within the tolerance weighed
+  // with their patterns, and the nearest by the kind further off.
+  const Line* nearestLine = nullptr;
+  int nearestPulses = 0;
+  double nearestPpm = 0;
+  for (int pulses = 1; pulses <= 5; ++pulses) {
+    for (const Line& line : lines_) {
+      const auto [own, rank] = errors(line, pulses);
+      if (std::fabs(own) <= search.tolerance * 1e6 + 1e-6) weigh(line, pulses, true);
+      if (!nearestLine || std::fabs(rank) < nearestPpm - 1e-6) {
+        nearestLine = &line;
+        nearestPulses = pulses;
+        nearestPpm = std::fabs(rank);
+      }
+    }
+  }
+  if (nearestLine) weigh(*nearestLine, nearestPulses, false);
+  std::sort(ranked.within.begin(), ranked.within.end(), Before);
+  return ranked;
 }
 
 }  // namespace talmir::solvertest

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <cstddef>
+#include <vector>
 
 #include "platform/device_identity.h"
+#include "platform/rate_model.h"
 
 namespace talmir::solvertest {
 
@@ -46,5 +48,41 @@ struct Outcome {
 
 // Every setting the port takes, weighed against the target.
 Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& search);
+
+// The settings within the tolerance in the solver's order, for each line's
+// rate and pulse count the pattern of each kind nearest the duty, and the
+// nearest of all.
+struct Ranked {
+  std::vector<Tried> within;
+  std::optional<Tried> nearest;
+};
+
+// Every rate the line of a device carries on either path, found once by
+// asking its model about every divisor and every integer rate up to
+// kEveryRateTop: at each divisor the port takes, and each rate of the chip's
+// own (an integer the standard path does not ask for, which the port takes)
+// once, asked for by the request nearest to it. Ranked as SearchEverything
+// weighs a setting: every line's frequency, the stop cell as long as the
+// chip holds it, the chip's kind further off.
+class EveryRate {
+ public:
+  static constexpr std::uint32_t kEveryRateTop = 13'000'000;
+
+  explicit EveryRate(const platform::DeviceIdentity& device);
+
+  Ranked Rank(const Search& search) const;
+  // The rates of the chip's own found.
+  std::size_t ownRates() const;
+
+ private:
+  struct Line {
+    double baud = 0;  // on the line
+    double nominal = 0;
+    std::uint32_t divisor = 0;
+    std::uint32_t ownRate = 0;
+    platform::MadeRate made;  // the chip's stop time and its other kind's rate
+  };
+  std::vector<Line> lines_;  // by baud
+};
 
 }  // namespace talmir::solvertest

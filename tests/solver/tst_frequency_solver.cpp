@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/port_api.h"
 #include "platform/rate_model.h"
 #include "solver/chip_catalogue.h"
 #include "solver/frequency_solver.h"
@@ -12,6 +13,7 @@
 #include "tests/solver/brute_force.h"
 
 #include "tests/support/case_name.h"
+#include "tests/support/fake_ports.h"
 
 namespace talmir::solver {
 namespace {
@@ -192,6 +194,33 @@ TEST(KnownSettings, TheReadoutShowsWhatTheSolverSays) {
   const Solution solution = Solve(target, DeviceRates({}));
   ASSERT_FALSE(solution.candidates.empty());
   EXPECT_EQ(ReadoutFrequencyText(solution.candidates.front(), ","), "2,813");
+}
+
+// A port's device is looked up once for a whole search, whatever the
+// target: every rate after is the models' answer, as on the chip itself.
+TEST(PortSearch, LooksTheDeviceUpOnceAndAnswersAsItsChip) {
+  testsupport::FakePorts fake;
+  testsupport::FakePorts::Device device;
+  device.identity = ChipIdentity("ft232r");
+  fake.addPort("COM3", device);
+  platform::installPorts(&fake);
+  for (const double frequency : {50.0, 38000.0, 1e6, 1e9}) {
+    Target target;
+    target.frequency = frequency;
+    const int looks = fake.deviceLooks();
+    const PortRates port("COM3");
+    const Solution onPort = Solve(target, port);
+    EXPECT_EQ(fake.deviceLooks() - looks, 1) << frequency;
+    const Solution onChip = Solve(target, DeviceRates(device.identity));
+    ASSERT_EQ(onPort.candidates.size(), onChip.candidates.size()) << frequency;
+    for (std::size_t i = 0; i < onPort.candidates.size(); ++i)
+      EXPECT_EQ(onPort.candidates[i].setting, onChip.candidates[i].setting) << frequency << " row " << i;
+    ASSERT_TRUE(onPort.nearest && onChip.nearest);
+    EXPECT_EQ(onPort.nearest->setting, onChip.nearest->setting) << frequency;
+  }
+  EXPECT_EQ(PortRates("COM3").device(), "FTDI FT232R");
+  EXPECT_EQ(PortRates("COM9").device(), "");
+  platform::installPorts(nullptr);
 }
 
 // The chips as their drivers and documents make them, the figures by hand.

@@ -297,18 +297,28 @@ int FakePorts::lineRateLooks() const {
   return lineRateLooks_;
 }
 
+int FakePorts::deviceLooks() const {
+  std::lock_guard lock(mutex_);
+  return deviceLooks_;
+}
+
 platform::LineRate FakePorts::lineRate(const std::string& name, std::uint32_t divisor) {
+  const platform::PortDevice device = portDevice(name);
   std::lock_guard lock(mutex_);
   ++lineRateLooks_;
-  auto it = ports_.find(name);
-  if (it == ports_.end()) return {};
-  return platform::lineRateOf(it->second.device.identity, false, divisor);
+  return platform::lineRateOf(device.identity, device.latchRefused, divisor);
 }
 
 platform::MadeRate FakePorts::ownRate(const std::string& name, std::uint32_t rate) {
+  return platform::ownRateOf(portDevice(name).identity, rate);
+}
+
+platform::PortDevice FakePorts::portDevice(const std::string& name) {
   std::lock_guard lock(mutex_);
+  ++deviceLooks_;
   auto it = ports_.find(name);
-  return it == ports_.end() ? platform::MadeRate{} : platform::ownRateOf(it->second.device.identity, rate);
+  if (it == ports_.end()) return {};
+  return {it->second.device.identity, false};
 }
 
 std::string FakePorts::describe(const std::string& name) {

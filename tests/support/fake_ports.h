@@ -78,6 +78,9 @@ class FakePorts final : public platform::PortApi {
   int openCount() const;
   // How often lineRate was asked, for any name.
   int lineRateLooks() const;
+  // How often the device behind a name was looked up: lineRate, ownRate and
+  // portDevice, for any name.
+  int deviceLooks() const;
   // Waits until a write is blocked inside the layer (blockWrites); false when
   // none is after `limit`.
   bool waitForBlockedWrite(std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -102,6 +105,7 @@ class FakePorts final : public platform::PortApi {
   bool status(Handle h, PortStatus& out) override;
   platform::LineRate lineRate(const std::string& name, std::uint32_t divisor) override;
   platform::MadeRate ownRate(const std::string& name, std::uint32_t rate) override;
+  platform::PortDevice portDevice(const std::string& name) override;
   std::string describe(const std::string& name) override;
   bool present(Handle h) override;
   int failure(Handle h) override;
@@ -137,6 +141,7 @@ class FakePorts final : public platform::PortApi {
   Handle nextHandle_ = 1;
   int blockedWrites_ = 0;
   int lineRateLooks_ = 0;
+  int deviceLooks_ = 0;
 };
 
 }  // namespace talmir::testsupport
