@@ -6,6 +6,7 @@
 #include <limits>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/line_rate.h"
 #include "platform/own_rate.h"
@@ -350,7 +351,7 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
     const double rate = target.frequency * 10 / pulses;
     for (const bool above : {false, true}) {
       Reach reach(count, weighing.WindowPpm(), weighing.KindsAt(pulses));
-      std::vector<double> found;  // the rates found on this side
+      std::unordered_set<double> found;  // the rates found on this side: many, when every row is asked for
       double cursor = above ? std::max(rate, static_cast<double>(kFirstOwnRate) - 1) : rate;
       for (bool more = true; more;) {
         if (above ? cursor > platform::kHighestOwnRate : cursor < kFirstOwnRate) break;
@@ -375,9 +376,7 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
           }
           for (const platform::MadeRate& made : rates.AskNear(step)) {
             chip.minStopSeconds = std::max(chip.minStopSeconds, made.minStopSeconds);
-            if ((made.baud >= rate) != above || std::find(found.begin(), found.end(), made.baud) != found.end())
-              continue;
-            found.push_back(made.baud);
+            if ((made.baud >= rate) != above || !found.insert(made.baud).second) continue;
             reach.Found(weighing.DistancePpm(made, made.baud, pulses), weighing.KindsAt(made, made.baud, pulses));
           }
         }

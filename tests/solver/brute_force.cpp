@@ -73,6 +73,17 @@ double StopAt(const platform::MadeRate& made, double baud) {
   return held > 1 ? held : 1;
 }
 
+// The waves with a stop cell of one bit-time, every line's but a CH34x's
+// above 500 kbaud: worked out once.
+const std::array<Wave, 256>& PlainWaves() {
+  static const std::array<Wave, 256> waves = [] {
+    std::array<Wave, 256> all{};
+    for (unsigned p = 0; p < 256; ++p) all[p] = WaveOf(static_cast<std::uint8_t>(p), 1);
+    return all;
+  }();
+  return waves;
+}
+
 class Searching {
  public:
   explicit Searching(const Search& search) : search_(search) {}
@@ -84,7 +95,7 @@ class Searching {
     // Which (pulse count, kind) pairs of this rate fall within the tolerance.
     std::array<bool, 12> counted{};
     for (unsigned p = 0; p < 256; ++p) {
-      const Wave wave = WaveOf(static_cast<std::uint8_t>(p), stop);
+      const Wave wave = stop == 1 ? PlainWaves()[p] : WaveOf(static_cast<std::uint8_t>(p), stop);
       Tried t = base;
       t.pattern = static_cast<std::uint8_t>(p);
       t.clean = wave.clean;
@@ -195,7 +206,7 @@ Ranked EveryRate::Rank(const Search& search) const {
     for (unsigned p = 0; p < 256; ++p) waves[p] = WaveOf(static_cast<std::uint8_t>(p), stop);
     return waves;
   };
-  const std::array<Wave, 256> plainWaves = wavesAt(1);
+  const std::array<Wave, 256>& plainWaves = PlainWaves();
   const Chosen plain = choose(plainWaves);
   const auto errorAt = [&search](double baud, double stop, int pulses) {
     return (baud * pulses / (9 + stop) / search.frequency - 1) * 1e6;
