@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TALMIR, DISPLAY_CHECK, XVFB, LSAN_SUPPRESSIONS = map(os.path.abspath, sys.argv[1:5])
@@ -139,17 +140,22 @@ class WithDisplay(Fixture):
         self.start_and_picture(QT_QPA_PLATFORM="offscreen")
 
     def test_a_virtual_x_display_is_reached(self):
-        # Its own server, on its file sockets alone (no abstract one) and TCP.
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen([XVFB, "-displayfd", str(write_end), "-listen", "tcp", "-nolisten", "local",
-                                   "-screen", "0", "640x480x24"], pass_fds=(write_end,),
+        # Its own server, on its file sockets alone (no abstract one) and TCP,
+        # at a number far above those that other tests' servers take from 0
+        # up (-displayfd): a program that asks for this display can reach
+        # no server but this one.
+        number = str(free_display_number())
+        server = subprocess.Popen([XVFB, f":{number}", "-listen", "tcp", "-nolisten", "local",
+                                   "-screen", "0", "640x480x24"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
         self.addCleanup(server.wait)
         self.addCleanup(server.terminate)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        self.assertTrue(number, "the X server did not start")
+        socket_path = f"/tmp/.X11-unix/X{number}"
+        for _ in range(3000):
+            if os.path.exists(socket_path) or server.poll() is not None:
+                break
+            time.sleep(0.01)
+        self.assertTrue(os.path.exists(socket_path), "the X server did not start")
         for display in (f":{number}", f"unix:{number}.0", f"localhost:{number}", f"/tmp/.X11-unix/X{number}"):
             with self.subTest(display=display):
                 done = subprocess.run([DISPLAY_CHECK], env=self.environment(DISPLAY=display), capture_output=True,
