@@ -28,32 +28,29 @@ struct Wave {
 };
 
 // Frames back to back: the line goes round the ten cells, the stop cell
-// `stop` bit-times long. Clean when every low run has one length and every
-// high run another.
+// `stop` bit-times long. Clean when every low run has the first one's
+// length and every high run the first one's.
 Wave WaveOf(std::uint8_t pattern, double stop) {
   const std::array<int, 10> cells = Cells(pattern);
   Wave wave;
   int low = 0;
-  std::vector<double> lowRuns, highRuns;
+  double firstLow = -1, firstHigh = -1;
+  bool even = true;
   // From the start bit, which follows the high stop bit.
   double run = 0;
   for (std::size_t i = 0; i < 10; ++i) {
     low += cells[i] == 0 ? 1 : 0;
     run += i == 9 ? stop : 1;
     if (cells[i] != cells[(i + 1) % 10]) {
-      (cells[i] == 0 ? lowRuns : highRuns).push_back(run);
+      double& first = cells[i] == 0 ? firstLow : firstHigh;
+      if (first < 0) first = run;
+      else if (std::fabs(run - first) > 1e-9) even = false;
       run = 0;
       if (cells[i] == 1) ++wave.pulses;
     }
   }
   wave.duty = low / (9 + stop);
-  const auto same = [](const std::vector<double>& runs) {
-    for (double r : runs) {
-      if (std::fabs(r - runs.front()) > 1e-9) return false;
-    }
-    return true;
-  };
-  wave.clean = same(lowRuns) && same(highRuns);
+  wave.clean = even;
   return wave;
 }
 
