@@ -9,6 +9,8 @@
 // - Linux (linux/blocked_close.cpp): WM_DELETE_WINDOW of the window, on X11
 //   (the toolkit's xcb platform); on other platforms nothing comes.
 // - Windows (windows/blocked_close.cpp): WM_CLOSE of the window.
+// What both share (the filter's end, when a close is blocked) is in
+// blocked_close.cpp.
 
 #include <QAbstractNativeEventFilter>
 #include <functional>

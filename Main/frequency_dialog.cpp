@@ -13,6 +13,7 @@
 
 #include "serial/refused_rates.h"
 #include "solver/readout_frequency.h"
+#include "solver/setting_rate.h"
 #include "solver/target_text.h"
 
 namespace {
@@ -89,7 +90,7 @@ void FrequencyDialog::ShowRows(const BackgroundSearch::Rows& found) {
   bool ownRates = false;
   for (const Candidate& c : shown_) {
     auto* item = new QTreeWidgetItem(rows_);
-    item->setText(0, talmir::serial::RateRefused(port_, c.setting.divisor, c.setting.ownRate)
+    item->setText(0, talmir::serial::RateRefused(port_, talmir::solver::RateOf(c.setting))
                          ? tr("%1 (порт отказал)").arg(RateText(c))
                          : RateText(c));
     item->setText(1, QStringLiteral("0x") + QString::number(c.setting.pattern, 16).toUpper().rightJustified(2, u'0'));

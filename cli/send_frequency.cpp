@@ -22,16 +22,16 @@ int RunSendAtFrequency(const SendCommand& command, std::ostream& err, bool progr
   int status = kExitPortRefused;
   bool first = true;
   for (const solver::Candidate& chosen : solution.candidates) {
-    const solver::Setting& s = chosen.setting;
-    if (serial::RateRefused(command.port, s.divisor, s.ownRate)) continue;
+    const platform::PortRate rate = solver::RateOf(chosen.setting);
+    if (serial::RateRefused(command.port, rate)) continue;
     err << "talmir-cli: " << (first ? TargetText(*command.target) : command.port + " refused it; the next") << ": "
         << CandidateText(chosen) << '\n';
     first = false;
     SendCommand send = command;
-    send.rate = solver::RateOf(s);
-    send.pattern = s.pattern;
+    send.rate = rate;
+    send.pattern = chosen.setting.pattern;
     status = RunSend(send, err, progress);
-    if (status != kExitPortRefused || !serial::RateRefused(command.port, s.divisor, s.ownRate)) return status;
+    if (status != kExitPortRefused || !serial::RateRefused(command.port, rate)) return status;
   }
   return status;
 }

@@ -2,15 +2,11 @@
 
 #include <cmath>
 
+#include "line/pulse_count.h"
 #include "platform/own_rate.h"
 
 namespace talmir::line {
 namespace {
-
-// Low pulses a second at `baud` with frames back to back.
-double PulseFrequency(const platform::MadeRate& made, double baud, int pulseCount) {
-  return baud / (9 + platform::stopBitTimes(made, baud)) * pulseCount;
-}
 
 // What the device makes besides the line's rate: nominal or not, and the
 // other kind's line.

@@ -14,4 +14,8 @@ int PulseCount(std::uint8_t pattern) {
   return count;
 }
 
+double PulseFrequency(const platform::MadeRate& made, double baud, int pulseCount) {
+  return baud / (9 + platform::stopBitTimes(made, baud)) * pulseCount;
+}
+
 }  // namespace talmir::line

@@ -57,10 +57,6 @@ MadeRate ch34x(bool limitedPrescaler, std::uint32_t requested) {
   return rate;
 }
 
-}  // namespace talmir::platform::rates
-
-namespace talmir::platform::rates {
-
 // 48 MHz / (2^(12 - 3 ps - fact) x div) for every prescaler and divisor,
 // whichever of them the driver picks.
 void ch34xSteps(double rate, std::size_t perSide, std::vector<RateStep>& out) {

@@ -116,10 +116,6 @@ MadeRate cp210x(Cp210xModel model, std::uint32_t requested) {
   return unknown();
 }
 
-}  // namespace talmir::platform::rates
-
-namespace talmir::platform::rates {
-
 // The table's rows as the part makes each (asked for the row's own rate),
 // the 48 MHz divider's quotients at either prescale, and the CP2108's
 // integers from 1 Mbaud up.

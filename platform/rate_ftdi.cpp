@@ -80,9 +80,6 @@ MadeRate ftdi(FtdiModel model, std::uint32_t requested) {
   return unknown();
 }
 
-}  // namespace talmir::platform::rates
-
-namespace talmir::platform::rates {
 namespace {
 
 // Every divisor of 14 bits and eighths from 2 up at `eighthsClock`, and the

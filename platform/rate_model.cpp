@@ -34,29 +34,29 @@ MadeRate ftdiRate(const DeviceIdentity& id, std::uint32_t requested) {
   return rates::ftdi(model, requested);
 }
 
+// A family of one model of a driver: its rule and its steps, which take the
+// model and nothing of the device's identity.
 template <FtdiModel model>
-void ftdiSteps(const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
-  rates::ftdiSteps(model, rate, perSide, out);
+constexpr Family ftdiOf(std::string_view name) {
+  return {name, ftdiRate<model>, [](const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+            rates::ftdiSteps(model, rate, perSide, out);
+          }};
 }
 
 template <Cp210xModel model>
-MadeRate cp210xRate(const DeviceIdentity&, std::uint32_t requested) {
-  return rates::cp210x(model, requested);
-}
-
-template <Cp210xModel model>
-void cp210xSteps(const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
-  rates::cp210xSteps(model, rate, perSide, out);
-}
-
-template <Pl2303Model model>
-MadeRate pl2303Rate(const DeviceIdentity&, std::uint32_t requested) {
-  return rates::pl2303(model, requested);
+constexpr Family cp210xOf(std::string_view name) {
+  return {name, [](const DeviceIdentity&, std::uint32_t requested) { return rates::cp210x(model, requested); },
+          [](const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+            rates::cp210xSteps(model, rate, perSide, out);
+          }};
 }
 
 template <Pl2303Model model>
-void pl2303Steps(const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
-  rates::pl2303Steps(model, rate, perSide, out);
+constexpr Family pl2303Of(std::string_view name) {
+  return {name, [](const DeviceIdentity&, std::uint32_t requested) { return rates::pl2303(model, requested); },
+          [](const DeviceIdentity&, double rate, std::size_t perSide, std::vector<RateStep>& out) {
+            rates::pl2303Steps(model, rate, perSide, out);
+          }};
 }
 
 // The chip type from bcdDevice, as FTDI's data sheets give each chip's
@@ -66,12 +66,10 @@ void pl2303Steps(const DeviceIdentity&, double rate, std::size_t perSide, std::v
 // reports 0x0200 and is taken for an AM here (the driver tells them apart by
 // probing): the AM's coarser divisors are the conservative guess.
 Family ftdiFamily(std::uint16_t release) {
-  constexpr Family kSio{"FTDI SIO", ftdiRate<FtdiModel::Sio>, ftdiSteps<FtdiModel::Sio>};
-  constexpr Family kAm{"FTDI FT8U232AM", ftdiRate<FtdiModel::Am>, ftdiSteps<FtdiModel::Am>};
-  constexpr auto bm = [](std::string_view name) {
-    return Family{name, ftdiRate<FtdiModel::Bm>, ftdiSteps<FtdiModel::Bm>};
-  };
-  constexpr auto h = [](std::string_view name) { return Family{name, ftdiRate<FtdiModel::H>, ftdiSteps<FtdiModel::H>}; };
+  constexpr Family kSio = ftdiOf<FtdiModel::Sio>("FTDI SIO");
+  constexpr Family kAm = ftdiOf<FtdiModel::Am>("FTDI FT8U232AM");
+  constexpr auto bm = ftdiOf<FtdiModel::Bm>;
+  constexpr auto h = ftdiOf<FtdiModel::H>;
   switch (release) {
     case 0x0700: return h("FTDI FT2232H");
     case 0x0800: return h("FTDI FT4232H");
@@ -103,17 +101,17 @@ Family cp210xFamily(const DeviceIdentity& id) {
   constexpr std::uint16_t kSiliconLabs = 0x10C4;
   if (id.vendor == kSiliconLabs && id.product == 0xEA70) return {"Silicon Labs CP2105", kNone.rate};
   if (id.vendor == kSiliconLabs && id.product == 0xEA71) {
-    return {"Silicon Labs CP2108", cp210xRate<Cp210xModel::Cp2108>, cp210xSteps<Cp210xModel::Cp2108>};
+    return cp210xOf<Cp210xModel::Cp2108>("Silicon Labs CP2108");
   }
   const auto names = [&id](std::string_view part) {
     return id.productName.find(part) != std::string::npos;
   };
-  if (names("CP2102N")) return {"Silicon Labs CP2102N", cp210xRate<Cp210xModel::Cp2102N>, cp210xSteps<Cp210xModel::Cp2102N>};
-  if (names("CP2104")) return {"Silicon Labs CP2104", cp210xRate<Cp210xModel::Cp2104>, cp210xSteps<Cp210xModel::Cp2104>};
-  if (names("CP2101")) return {"Silicon Labs CP2101", cp210xRate<Cp210xModel::Cp2101>, cp210xSteps<Cp210xModel::Cp2101>};
-  if (names("CP2103")) return {"Silicon Labs CP2103", cp210xRate<Cp210xModel::Cp2102>, cp210xSteps<Cp210xModel::Cp2102>};
-  if (names("CP2102")) return {"Silicon Labs CP2102", cp210xRate<Cp210xModel::Cp2102>, cp210xSteps<Cp210xModel::Cp2102>};
-  return {"Silicon Labs CP210x (taken as CP2102)", cp210xRate<Cp210xModel::Cp2102>, cp210xSteps<Cp210xModel::Cp2102>};
+  if (names("CP2102N")) return cp210xOf<Cp210xModel::Cp2102N>("Silicon Labs CP2102N");
+  if (names("CP2104")) return cp210xOf<Cp210xModel::Cp2104>("Silicon Labs CP2104");
+  if (names("CP2101")) return cp210xOf<Cp210xModel::Cp2101>("Silicon Labs CP2101");
+  if (names("CP2103")) return cp210xOf<Cp210xModel::Cp2102>("Silicon Labs CP2103");
+  if (names("CP2102")) return cp210xOf<Cp210xModel::Cp2102>("Silicon Labs CP2102");
+  return cp210xOf<Cp210xModel::Cp2102>("Silicon Labs CP210x (taken as CP2102)");
 }
 
 // The type as the driver tells it (pl2303_detect_type): the legacy H by its
@@ -123,22 +121,22 @@ Family cp210xFamily(const DeviceIdentity& id) {
 // Prolific's vendor id) decide here.
 Family pl2303Family(const DeviceIdentity& id) {
   if (id.deviceClass == 0x02 || id.maxPacketSize0 != 0x40) {
-    return {"Prolific PL2303H (legacy)", pl2303Rate<Pl2303Model::Legacy>, pl2303Steps<Pl2303Model::Legacy>};
+    return pl2303Of<Pl2303Model::Legacy>("Prolific PL2303H (legacy)");
   }
-  constexpr Family kG{"Prolific PL2303G", pl2303Rate<Pl2303Model::G>, pl2303Steps<Pl2303Model::G>};
+  constexpr Family kG = pl2303Of<Pl2303Model::G>("Prolific PL2303G");
   switch (id.usbVersion) {
     case 0x0101:
     case 0x0110:
-      return id.release == 0x0400 ? Family{"Prolific PL2303HXD", pl2303Rate<Pl2303Model::Hxd>, pl2303Steps<Pl2303Model::Hxd>}
-                                  : Family{"Prolific PL2303HX", pl2303Rate<Pl2303Model::Hx>, pl2303Steps<Pl2303Model::Hx>};
+      return id.release == 0x0400 ? pl2303Of<Pl2303Model::Hxd>("Prolific PL2303HXD")
+                                  : pl2303Of<Pl2303Model::Hx>("Prolific PL2303HX");
     case 0x0200: {
       constexpr std::array<std::uint16_t, 6> kGProducts = {0x23A3, 0x23B3, 0x23C3,
                                                            0x23D3, 0x23E3, 0x23F3};
       const bool gProduct =
           id.vendor == 0x067B &&
           std::find(kGProducts.begin(), kGProducts.end(), id.product) != kGProducts.end();
-      if (id.release == 0x0300 && !gProduct) return {"Prolific PL2303TA", pl2303Rate<Pl2303Model::Ta>, pl2303Steps<Pl2303Model::Ta>};
-      if (id.release == 0x0500 && !gProduct) return {"Prolific PL2303TB", pl2303Rate<Pl2303Model::Tb>, pl2303Steps<Pl2303Model::Tb>};
+      if (id.release == 0x0300 && !gProduct) return pl2303Of<Pl2303Model::Ta>("Prolific PL2303TA");
+      if (id.release == 0x0500 && !gProduct) return pl2303Of<Pl2303Model::Tb>("Prolific PL2303TB");
       constexpr std::array<std::uint16_t, 14> kGReleases = {
           0x0100, 0x0105, 0x0300, 0x0305, 0x0400, 0x0405, 0x0500,
           0x0505, 0x0600, 0x0605, 0x0700, 0x0705, 0x0905, 0x1005};

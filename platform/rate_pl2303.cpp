@@ -79,10 +79,6 @@ MadeRate pl2303(Pl2303Model model, std::uint32_t requested) {
   return unknown();
 }
 
-}  // namespace talmir::platform::rates
-
-namespace talmir::platform::rates {
-
 // The listed rates, and baseline / (mantissa x radix^exponent) for every
 // mantissa and exponent of the divisor encoding.
 void pl2303Steps(Pl2303Model model, double rate, std::size_t perSide, std::vector<RateStep>& out) {

@@ -37,10 +37,6 @@ MadeRate uart8250(std::uint32_t uartClock, std::uint32_t requested) {
   return uart8250Latch(uartClock, latch);
 }
 
-}  // namespace talmir::platform::rates
-
-namespace talmir::platform::rates {
-
 // The latch's quotients: clock / 16 / latch.
 void uart8250Steps(std::uint32_t uartClock, double rate, std::size_t perSide, std::vector<RateStep>& out) {
   if (uartClock == 0) return;

@@ -7,21 +7,24 @@
 namespace talmir::serial {
 namespace {
 
-using Refusal = std::tuple<std::string, std::uint32_t, std::uint32_t>;
+// The port, the divisor and the rate of the chip's own (one of the two 0).
+using Refusal = std::tuple<std::string, std::int32_t, std::uint32_t>;
+
+Refusal Of(const std::string& port, const platform::PortRate& rate) { return {port, rate.divisor(), rate.ownRate()}; }
 
 std::mutex mutex;
 std::set<Refusal> refused;
 
 }  // namespace
 
-void NoteRefusedRate(const std::string& port, std::uint32_t divisor, std::uint32_t ownRate) {
+void NoteRefusedRate(const std::string& port, const platform::PortRate& rate) {
   const std::lock_guard lock(mutex);
-  refused.emplace(port, divisor, ownRate);
+  refused.insert(Of(port, rate));
 }
 
-bool RateRefused(const std::string& port, std::uint32_t divisor, std::uint32_t ownRate) {
+bool RateRefused(const std::string& port, const platform::PortRate& rate) {
   const std::lock_guard lock(mutex);
-  return refused.contains(Refusal{port, divisor, ownRate});
+  return refused.contains(Of(port, rate));
 }
 
 void ForgetRefusedRates() {

@@ -16,15 +16,16 @@ platform::PortSettings PortDCB{};
 namespace {
 PortOpening opening;
 
-// The open port's settings as they are now, at `divisor` (0: none) and
-// `baudRate`: what SetRate writes, and leaves in PortDCB.
-int WriteRate(std::uint32_t divisor, std::uint32_t baudRate) {
+// The open port's settings as they are now, at `rate`, written as
+// `divisor` (0: none) and `baudRate`: what SetRate writes, and leaves in
+// PortDCB.
+int WriteRate(const platform::PortRate& rate, std::uint32_t divisor, std::uint32_t baudRate) {
   if (!ports().getSettings(PortHandle, PortDCB)) return 0;
   PortDCB.divisor = divisor;
   PortDCB.baudRate = baudRate;
   if (ports().setSettings(PortHandle, PortDCB)) return 1;
   // The frequency dialog marks the rows at this rate.
-  NoteRefusedRate(opening.name, divisor, divisor == 0 ? baudRate : 0);
+  NoteRefusedRate(opening.name, rate);
   return 0;
 }
 
@@ -63,13 +64,13 @@ int SetRate(const platform::PortRate& rate) {
   if (rate.isOwn()) {
     if (PortHandle == kNoHandle) return 0;
     if (!platform::ownRateTaken(ports().ownRate(opening.name, rate.ownRate()), rate.ownRate())) return 0;
-    return WriteRate(0, rate.ownRate());
+    return WriteRate(rate, 0, rate.ownRate());
   }
   const std::int32_t divisor = rate.divisor();
   if (divisor < 1 || static_cast<std::uint32_t>(divisor) > platform::kDivisorMax) return 0;
   if (PortHandle == kNoHandle) return 0;
   const auto asked = static_cast<std::uint32_t>(divisor);
-  return WriteRate(asked, platform::kDivisorBase / asked);
+  return WriteRate(rate, asked, platform::kDivisorBase / asked);
 }
 
 void ClosePort() {

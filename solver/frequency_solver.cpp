@@ -8,9 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "line/line_note.h"
+#include "line/pulse_count.h"
 #include "platform/line_rate.h"
 #include "platform/own_rate.h"
-#include "line/line_note.h"
 
 namespace talmir::solver {
 namespace {
@@ -55,21 +56,16 @@ Shapes ShapesFor(double duty, double stopBits = 1) {
 // The rates the line makes, weighed with every kept pattern.
 class Weighing {
  public:
-  Weighing(const Target& target, const LineRates& line, Shapes shapes)
-      : target_(target), line_(line), shapes_(std::move(shapes)), held_(ShapesFor(target.wantedDuty(), 2)) {}
+  Weighing(const Target& target, Shapes shapes)
+      : target_(target), shapes_(std::move(shapes)), held_(ShapesFor(target.wantedDuty(), 2)) {}
 
-  // The frequency at `pulses` a frame with `baud` on the line, the stop bit
-  // as long as the chip that makes `made` holds it.
-  static double Frequency(const platform::MadeRate& made, double baud, int pulses) {
-    return baud / (9 + platform::stopBitTimes(made, baud)) * pulses;
-  }
   double ErrorPpm(double frequency) const { return (frequency - target_.frequency) / target_.frequency * 1e6; }
   // What the ranking weighs a line's rows by: the worse of the two kinds'
   // |error| where the chip is of two (Candidate::worstErrorPpm).
   double DistancePpm(const platform::MadeRate& made, double baud, int pulses) const {
-    const double own = std::fabs(ErrorPpm(Frequency(made, baud, pulses)));
+    const double own = std::fabs(ErrorPpm(line::PulseFrequency(made, baud, pulses)));
     if (made.otherBaud == 0) return own;
-    return std::max(own, std::fabs(ErrorPpm(Frequency(made, made.otherBaud, pulses))));
+    return std::max(own, std::fabs(ErrorPpm(line::PulseFrequency(made, made.otherBaud, pulses))));
   }
   // Whether the line has a clean row and an uneven one at `pulses`: a stop
   // bit held longer leaves only one pulse a frame clean.
@@ -82,12 +78,12 @@ class Weighing {
   // The tolerance's reach in ppm, as a row is kept within it.
   double WindowPpm() const { return target_.tolerance * 1e6 + kSamePpm; }
 
-  // A rate the port takes: `lineBaud` on the line, `nominal` asked for.
-  void Add(Setting setting, double nominal, double lineBaud, bool lineKnown, bool exact) {
-    // What the chip's model says beside the line's rate: whether the rate is
-    // only nominal, what the other kind of the chip makes, how long it holds
-    // the stop bit.
-    const platform::MadeRate made = exact ? platform::MadeRate{} : MadeAt(setting);
+  // A rate the port takes: `lineBaud` on the line, `nominal` asked for;
+  // `made` what the chip's model says beside the line's rate (whether it is
+  // only nominal, what the other kind of the chip makes, how long it holds
+  // the stop bit), none where the line carries the read-out's rate exactly.
+  void Add(Setting setting, double nominal, double lineBaud, bool lineKnown, bool exact,
+           const platform::MadeRate& made) {
     const double stopBits = platform::stopBitTimes(made, lineBaud);
     const Shapes held = stopBits > 1 ? ShapesFor(target_.wantedDuty(), stopBits) : Shapes{};
     const Shapes& shapes = stopBits > 1 ? held : shapes_;
@@ -104,12 +100,12 @@ class Weighing {
         c.lineBaud = lineBaud;
         c.nominal = made.nominal;
         c.lineKnown = lineKnown && !made.nominal;
-        c.frequency = exact ? c.readout : lineBaud / c.shape.frameBits() * pulses;
+        c.frequency = exact ? c.readout : line::PulseFrequency(made, lineBaud, pulses);
         c.errorPpm = ErrorPpm(c.frequency);
         c.dutyError = std::fabs(c.shape.duty() - target_.wantedDuty());
         if (made.otherBaud != 0) {
           c.otherLineBaud = made.otherBaud;
-          c.otherFrequency = Frequency(made, made.otherBaud, pulses);
+          c.otherFrequency = line::PulseFrequency(made, made.otherBaud, pulses);
           c.otherErrorPpm = ErrorPpm(c.otherFrequency);
           c.otherWithin = Within(c.otherErrorPpm);
         }
@@ -125,12 +121,7 @@ class Weighing {
   }
 
  private:
-  // What the device makes at the setting, asked once more: the walkers
-  // hand on the line's rate alone.
-  platform::MadeRate MadeAt(const Setting& setting) const {
-    return setting.divisor != 0 ? line_.atDivisor(setting.divisor).made : line_.atOwnRate(setting.ownRate);
-  }
-  bool Within(double errorPpm) const { return std::fabs(errorPpm) <= target_.tolerance * 1e6 + kSamePpm; }
+  bool Within(double errorPpm) const { return std::fabs(errorPpm) <= WindowPpm(); }
 
   void Keep(const Candidate& c) {
     if (!nearest_ || Nearer(c, *nearest_)) nearest_ = c;
@@ -143,7 +134,6 @@ class Weighing {
   }
 
   const Target& target_;
-  const LineRates& line_;
   const Shapes shapes_;
   const Shapes held_;  // with a stop bit held longer than a bit-time
   std::vector<Candidate> within_;
@@ -209,10 +199,15 @@ std::optional<Line> AddDivisor(Weighing& weighing, const LineRates& line, std::u
   switch (note.kind) {
     case line::LineNote::Kind::None:
     case line::LineNote::Kind::Refused: return std::nullopt;
-    case line::LineNote::Kind::Unknown: weighing.Add(setting, nominal, nominal, false, true); return Line{nominal, {}};
+    case line::LineNote::Kind::Unknown:
+      weighing.Add(setting, nominal, nominal, false, true, {});
+      return Line{nominal, {}};
     case line::LineNote::Kind::Made:
-      weighing.Add(setting, nominal, note.baud, true, note.exact);
-      if (note.exact) return Line{nominal, {}};
+      if (note.exact) {
+        weighing.Add(setting, nominal, note.baud, true, true, {});
+        return Line{nominal, {}};
+      }
+      weighing.Add(setting, nominal, note.baud, true, false, rate.made);
       return Line{note.baud, rate.made};
   }
   return std::nullopt;
@@ -243,7 +238,7 @@ void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target
         const double nominal = kDivisorBase / d;
         // The nearest the line of this divisor or one further out can be.
         const double error = weighing.ErrorPpm(
-            Weighing::Frequency(chip, direction < 0 ? nominal / kReach : nominal * kReach, pulses));
+            line::PulseFrequency(chip, direction < 0 ? nominal / kReach : nominal * kReach, pulses));
         if (!reach.Worth(std::max(0.0, direction < 0 ? error : -error))) return;
         const std::optional<Line>& made = at(static_cast<std::uint32_t>(d));
         if (!made) continue;
@@ -311,15 +306,20 @@ class OwnRates {
     }
     return made;
   }
-  const std::unordered_map<double, std::uint32_t>& asked() const { return asked_; }
+  // A rate taken, asked for by the request nearest to what it makes.
+  struct Asked {
+    std::uint32_t request = 0;
+    platform::MadeRate made;  // what that request makes
+  };
+  const std::unordered_map<double, Asked>& asked() const { return asked_; }
 
  private:
   // What `rate` makes, if the port takes it (then kept); 0 if not.
   double Ask(std::uint32_t rate, std::vector<platform::MadeRate>& made) {
     const platform::MadeRate m = line_.atOwnRate(rate);
     if (!platform::ownRateTaken(m, rate)) return 0;
-    auto [it, fresh] = asked_.try_emplace(m.baud, rate);
-    if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second)) it->second = rate;
+    auto [it, fresh] = asked_.try_emplace(m.baud, Asked{rate, m});
+    if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second.request)) it->second = {rate, m};
     // A rate made from afar (a table's row) is asked for as the integer
     // nearest to it too.
     const double nearest = std::round(m.baud);
@@ -327,7 +327,7 @@ class OwnRates {
         !StandardRate(static_cast<std::uint64_t>(nearest))) {
       const auto r = static_cast<std::uint32_t>(nearest);
       if (const platform::MadeRate there = line_.atOwnRate(r); platform::ownRateTaken(there, r) && there.baud == m.baud)
-        it->second = r;
+        it->second = {r, there};
     }
     if (std::none_of(made.begin(), made.end(), [&m](const platform::MadeRate& each) { return each.baud == m.baud; }))
       made.push_back(m);
@@ -335,7 +335,7 @@ class OwnRates {
   }
 
   const LineRates& line_;
-  std::unordered_map<double, std::uint32_t> asked_;  // made rate -> the request nearest to it
+  std::unordered_map<double, Asked> asked_;  // by the rate made
 };
 
 // For each pulse count the chip's own rates nearest the one the target
@@ -369,7 +369,7 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
         for (const platform::RateStep& step : steps) {
           // Every rate the chip makes is a step: those not yet found on
           // this side lie at this step or beyond it.
-          const double error = weighing.ErrorPpm(Weighing::Frequency(chip, step.rate, pulses));
+          const double error = weighing.ErrorPpm(line::PulseFrequency(chip, step.rate, pulses));
           if (!reach.Worth(std::max(0.0, above ? error : -error))) {
             more = false;
             break;
@@ -384,10 +384,10 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
       }
     }
   }
-  for (const auto& [baud, rate] : rates.asked()) {
+  for (const auto& [baud, asked] : rates.asked()) {
     Setting setting;
-    setting.ownRate = rate;
-    weighing.Add(setting, rate, baud, true, false);
+    setting.ownRate = asked.request;
+    weighing.Add(setting, asked.request, baud, true, false, asked.made);
   }
 }
 
@@ -413,7 +413,7 @@ bool RanksBefore(const Candidate& a, const Candidate& b) {
 }
 
 Solution Solve(const Target& target, const LineRates& line, Paths paths, std::size_t count) {
-  Weighing weighing(target, line, ShapesFor(target.wantedDuty()));
+  Weighing weighing(target, ShapesFor(target.wantedDuty()));
   if (paths.divisors) AddDivisors(weighing, line, target, count);
   if (paths.ownRates) AddOwnRates(weighing, line, target, count);
   return weighing.Result(count);

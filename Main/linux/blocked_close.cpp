@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -38,8 +37,6 @@ BlockedClose::BlockedClose(const QWidget& window, std::function<void()> closed)
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-BlockedClose::~BlockedClose() { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
 bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (deleteWindow_ == XCB_ATOM_NONE || eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -49,9 +46,4 @@ bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message,
   if (request->window != window_.internalWinId() || !blocked()) return false;
   closed_();
   return false;
-}
-
-bool BlockedClose::blocked() const {
-  const QWindow* modal = QGuiApplication::modalWindow();
-  return modal != nullptr && modal != window_.windowHandle();
 }

@@ -6,17 +6,13 @@
 #include <windows.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 #include <utility>
 
 BlockedClose::BlockedClose(const QWidget& window, std::function<void()> closed)
     : window_(window), closed_(std::move(closed)) {
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
-
-BlockedClose::~BlockedClose() { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
 bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "windows_generic_MSG") return false;
@@ -26,9 +22,4 @@ bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message,
   }
   closed_();
   return false;
-}
-
-bool BlockedClose::blocked() const {
-  const QWindow* modal = QGuiApplication::modalWindow();
-  return modal != nullptr && modal != window_.windowHandle();
 }

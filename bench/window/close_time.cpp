@@ -13,27 +13,26 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPoint>
-#include <QPoint>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/main_form_points.h"
 #include "tests/support/program_session.h"
 #include "tests/support/pty_pair.h"
 
+using talmir::testsupport::kDivisorField;
+using talmir::testsupport::kReadout;
+using talmir::testsupport::kSingleButton;
+using talmir::testsupport::kStreamButton;
 using talmir::testsupport::ProgramSession;
 using talmir::testsupport::PtyPair;
 
 namespace {
 
 constexpr int kDeadlineMs = 30000;
-constexpr QPoint kStreamButton{262 + 87 / 2, 100 + 22 / 2};
-constexpr QPoint kSingleButton{262 + 87 / 2, 76 + 22 / 2};
-constexpr QPoint kReadout{8 + 129 / 2, 8 + 72 + 13 / 2};
-// The divisor field's first position (main_form.ui).
-constexpr QPoint kDivisorField{152 + 8, 8 + 48 + 17 / 2};
 
 enum class Scene { Dialog, ErrorBox, SingleFrame };
 enum class Request { Signal, ManagersClose };

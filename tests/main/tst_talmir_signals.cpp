@@ -11,9 +11,13 @@
 
 #include <QTest>
 
+#include "tests/support/main_form_points.h"
 #include "tests/support/program_session.h"
 #include "tests/support/pty_pair.h"
 
+using talmir::testsupport::kReadout;
+using talmir::testsupport::kSingleButton;
+using talmir::testsupport::kStreamButton;
 using talmir::testsupport::ProgramSession;
 using talmir::testsupport::PtyPair;
 using talmir::testsupport::TermiosState;
@@ -21,12 +25,6 @@ using talmir::testsupport::TermiosState;
 namespace {
 
 constexpr int kDeadlineMs = 30000;
-
-// Centres of the controls, in the window (main_form.ui; the settings panel
-// lies at (0, 8)).
-constexpr QPoint kStreamButton{262 + 87 / 2, 100 + 22 / 2};
-constexpr QPoint kSingleButton{262 + 87 / 2, 76 + 22 / 2};
-constexpr QPoint kReadout{8 + 129 / 2, 8 + 72 + 13 / 2};
 
 const QString kErrorBox = QStringLiteral("^Ошибка$");
 const QString kFrequencyDialog = QStringLiteral("^Частота$");
