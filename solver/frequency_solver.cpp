@@ -221,10 +221,13 @@ std::optional<Line> AddDivisor(Weighing& weighing, const LineRates& line, std::u
 // chip that refuses a long run of divisors costs one look at its model each.
 void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
   // Each divisor weighed once: what its line carries, if the port takes it.
-  std::vector<std::optional<std::optional<Line>>> seen(kDivisorMax + 1);
+  // Kept for those the walks reach alone, a few hundred at most targets: a
+  // slot for each of the 65535 cost more than the search.
+  std::unordered_map<std::uint32_t, std::optional<Line>> seen;
   const auto at = [&](std::uint32_t divisor) -> const std::optional<Line>& {
-    if (!seen[divisor]) seen[divisor] = AddDivisor(weighing, line, divisor);
-    return *seen[divisor];
+    auto found = seen.find(divisor);
+    if (found == seen.end()) found = seen.emplace(divisor, AddDivisor(weighing, line, divisor)).first;
+    return found->second;
   };
   // The chip's least stop time, from the lines it makes: a longer stop bit
   // slows the wave of a faster line.
