@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/line_rate.h"
@@ -151,6 +150,12 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
   return searching.outcome();
 }
 
+EveryRate::Line EveryRate::LineOf(double baud, double nominal, std::uint32_t divisor, std::uint32_t ownRate,
+                                  const platform::MadeRate& made) {
+  const double stop = StopAt(made, baud);
+  return {baud / (9 + stop), baud, stop, made.otherBaud, StopAt(made, made.otherBaud), nominal, divisor, ownRate};
+}
+
 EveryRate::EveryRate(const platform::DeviceIdentity& device) {
   for (std::uint32_t d = 1; d <= 65535; ++d) {
     const double nominal = 115200.0 / d;
@@ -161,23 +166,32 @@ EveryRate::EveryRate(const platform::DeviceIdentity& device) {
       if (std::fabs(rate.made.baud / nominal - 1) > 0.05) continue;
       baud = rate.made.baud;
     }
-    lines_.push_back({baud, nominal, d, 0, rate.exact ? platform::MadeRate{} : rate.made});
+    lines_.push_back(LineOf(baud, nominal, d, 0, rate.exact ? platform::MadeRate{} : rate.made));
   }
   // The integers the standard path asks for: 115200 / divisor, rounded down.
   std::vector<bool> standard(115201, false);
   for (std::uint32_t d = 1; d <= 65535; ++d) standard[115200 / d] = true;
-  std::unordered_map<double, std::uint32_t> nearest;  // made -> the request nearest to it
+  // Each rate made and taken, with the request; then for each rate made the
+  // request nearest to it, the lowest of two as near. Millions on a chip
+  // that takes any integer: kept flat, not a node each.
+  std::vector<std::pair<double, std::uint32_t>> taken;
   for (std::uint32_t r = 1; r <= kEveryRateTop; ++r) {
     if (r <= 115200 && standard[r]) continue;
     const platform::MadeRate made = platform::ownRateOf(device, r);
-    if (!platform::ownRateTaken(made, r)) continue;
-    auto [it, fresh] = nearest.try_emplace(made.baud, r);
-    if (!fresh && std::fabs(made.baud - r) < std::fabs(made.baud - it->second)) it->second = r;
+    if (platform::ownRateTaken(made, r)) taken.emplace_back(made.baud, r);
   }
+  std::sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const double da = std::fabs(a.first - a.second), db = std::fabs(b.first - b.second);
+    return da != db ? da < db : a.second < b.second;
+  });
   // What the other kind makes and the stop time are the request's.
-  for (const auto& [baud, r] : nearest)
-    lines_.push_back({baud, static_cast<double>(r), 0, r, platform::ownRateOf(device, r)});
-  std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.baud < b.baud; });
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    if (i > 0 && taken[i].first == taken[i - 1].first) continue;
+    const auto [baud, r] = taken[i];
+    lines_.push_back(LineOf(baud, static_cast<double>(r), 0, r, platform::ownRateOf(device, r)));
+  }
+  std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.perPulse < b.perPulse; });
 }
 
 std::size_t EveryRate::ownRates() const {
@@ -210,21 +224,21 @@ Ranked EveryRate::Rank(const Search& search) const {
   };
   // The line's error at `pulses`, and that of the chip's kind further off.
   const auto errors = [&](const Line& line, int pulses) {
-    const double own = errorAt(line.baud, StopAt(line.made, line.baud), pulses);
+    const double own = errorAt(line.baud, line.stop, pulses);
     double rank = own;
-    if (line.made.otherBaud != 0) {
-      const double other = errorAt(line.made.otherBaud, StopAt(line.made, line.made.otherBaud), pulses);
+    if (line.otherBaud != 0) {
+      const double other = errorAt(line.otherBaud, line.otherStop, pulses);
       if (std::fabs(other) > std::fabs(rank)) rank = other;
     }
     return std::pair{own, rank};
   };
   Ranked ranked;
   const auto weigh = [&](const Line& line, int pulses, bool keepWithin) {
-    const double stop = StopAt(line.made, line.baud);
-    std::array<Wave, 256> held{};
+    const double stop = line.stop;
+    std::optional<std::array<Wave, 256>> held;
     if (stop > 1) held = wavesAt(stop);
-    const std::array<Wave, 256>& waves = stop > 1 ? held : plainWaves;
-    const Chosen chosen = stop > 1 ? choose(held) : plain;
+    const std::array<Wave, 256>& waves = held ? *held : plainWaves;
+    const Chosen chosen = held ? choose(*held) : plain;
     const auto [own, rank] = errors(line, pulses);
     for (const auto& pattern : chosen[static_cast<std::size_t>(pulses)]) {
       if (!pattern) continue;
@@ -243,19 +257,42 @@ Ranked EveryRate::Rank(const Search& search) const {
     }
   };
   // Every line at every pulse count: those within the tolerance weighed
-  // with their patterns, and the nearest by the kind further off.
+  // with their patterns, and the nearest by the kind further off. A line's
+  // frequency at `pulses` is its perPulse times `pulses` (to a rounding far
+  // below 1e-9), so in lines_ those within the tolerance lie in one run,
+  // found by perPulse a little wider and each weighed exactly; and from
+  // where the target falls a line's own |error| only grows outwards, while
+  // the kind further off is never nearer than the line's own: the nearest
+  // lies no farther out than the first line whose own |error| passes it.
+  const double windowPpm = search.tolerance * 1e6 + 1e-6;
+  const auto firstFrom = [this](double perPulse) {
+    return std::lower_bound(lines_.begin(), lines_.end(), perPulse,
+                            [](const Line& line, double f) { return line.perPulse < f; });
+  };
   const Line* nearestLine = nullptr;
   int nearestPulses = 0;
   double nearestPpm = 0;
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    for (const Line& line : lines_) {
+    const double at = search.frequency / pulses;  // the perPulse that makes the target
+    const auto last = firstFrom(at * (1 + windowPpm * 1e-6) * (1 + 1e-9));
+    for (auto line = firstFrom(at * (1 - windowPpm * 1e-6) * (1 - 1e-9)); line != last; ++line) {
+      if (std::fabs(errors(*line, pulses).first) <= windowPpm) weigh(*line, pulses, true);
+    }
+    const auto middle = firstFrom(at);
+    // Returns false once no line farther out can be nearer.
+    const auto nearer = [&](const Line& line) {
       const auto [own, rank] = errors(line, pulses);
-      if (std::fabs(own) <= search.tolerance * 1e6 + 1e-6) weigh(line, pulses, true);
+      if (nearestLine && std::fabs(own) > nearestPpm + 1e-3) return false;
       if (!nearestLine || std::fabs(rank) < nearestPpm - 1e-6) {
         nearestLine = &line;
         nearestPulses = pulses;
         nearestPpm = std::fabs(rank);
       }
+      return true;
+    };
+    for (auto line = middle; line != lines_.end() && nearer(*line); ++line) {
+    }
+    for (auto line = middle; line != lines_.begin() && nearer(*std::prev(line)); --line) {
     }
   }
   if (nearestLine) weigh(*nearestLine, nearestPulses, false);

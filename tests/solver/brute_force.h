@@ -75,14 +75,20 @@ class EveryRate {
   std::size_t ownRates() const;
 
  private:
+  // What Rank weighs of a line.
   struct Line {
+    double perPulse = 0;  // the frequency at one pulse a frame
     double baud = 0;  // on the line
+    double stop = 1;  // the stop cell in bit-times, as the chip holds it
+    double otherBaud = 0;  // what the chip's other kind makes, if it is of two
+    double otherStop = 1;
     double nominal = 0;
     std::uint32_t divisor = 0;
     std::uint32_t ownRate = 0;
-    platform::MadeRate made;  // the chip's stop time and its other kind's rate
   };
-  std::vector<Line> lines_;  // by baud
+  static Line LineOf(double baud, double nominal, std::uint32_t divisor, std::uint32_t ownRate,
+                     const platform::MadeRate& made);
+  std::vector<Line> lines_;  // by perPulse
 };
 
 }  // namespace talmir::solvertest
