@@ -6,7 +6,6 @@
 #include <limits>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "line/line_note.h"
 #include "line/pulse_count.h"
@@ -281,11 +280,22 @@ class OwnRates {
  public:
   explicit OwnRates(const LineRates& line) : line_(line) {}
 
+  // A rate taken, asked for by the request nearest to what it makes.
+  struct Asked {
+    std::uint32_t request = 0;
+    platform::MadeRate made;  // what that request makes
+    // The walks that have found it, a bit each (AddOwnRates): a rate is
+    // reached from several steps near it, and counts once a walk.
+    std::uint16_t foundBy = 0;
+  };
+
   // Asks for the integers nearest `step`, a rate the chip's divisors can
-  // make, until one makes it; keeps what each the port takes makes. The
-  // rates made and taken, the step's own among them where one made it.
-  std::vector<platform::MadeRate> AskNear(const platform::RateStep& step) {
-    std::vector<platform::MadeRate> made;
+  // make, until one makes it; keeps what each the port takes makes. Into
+  // `made`, emptied first: the rates made and taken, the step's own among
+  // them where one made it. The walks ask for millions of steps where the
+  // chip takes any integer: `made` is the caller's, reused.
+  void AskNear(const platform::RateStep& step, std::vector<Asked*>& made) {
+    made.clear();
     if (step.request >= kFirstOwnRate && step.request <= platform::kHighestOwnRate && !StandardRate(step.request))
       Ask(step.request, made);
     const double below = std::floor(step.rate);
@@ -304,25 +314,23 @@ class OwnRates {
         const auto r = static_cast<std::uint32_t>(request);
         if (StandardRate(r)) continue;
         ++asked;
-        if (std::fabs(Ask(r, made) - step.rate) <= step.rate * 1e-12) return made;
+        if (std::fabs(Ask(r, made) - step.rate) <= step.rate * 1e-12) return;
       }
     }
-    return made;
   }
-  // A rate taken, asked for by the request nearest to what it makes.
-  struct Asked {
-    std::uint32_t request = 0;
-    platform::MadeRate made;  // what that request makes
-  };
   const std::unordered_map<double, Asked>& asked() const { return asked_; }
 
  private:
   // What `rate` makes, if the port takes it (then kept); 0 if not.
-  double Ask(std::uint32_t rate, std::vector<platform::MadeRate>& made) {
+  double Ask(std::uint32_t rate, std::vector<Asked*>& made) {
     const platform::MadeRate m = line_.atOwnRate(rate);
     if (!platform::ownRateTaken(m, rate)) return 0;
     auto [it, fresh] = asked_.try_emplace(m.baud, Asked{rate, m});
-    if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second.request)) it->second = {rate, m};
+    // A nearer request takes the rate over, found by the walks that found it.
+    if (!fresh && std::fabs(m.baud - rate) < std::fabs(m.baud - it->second.request)) {
+      it->second.request = rate;
+      it->second.made = m;
+    }
     // A rate made from afar (a table's row) is asked for as the integer
     // nearest to it too.
     const double nearest = std::round(m.baud);
@@ -332,8 +340,7 @@ class OwnRates {
       if (const platform::MadeRate there = line_.atOwnRate(r); platform::ownRateTaken(there, r) && there.baud == m.baud)
         it->second = {r, there};
     }
-    if (std::none_of(made.begin(), made.end(), [&m](const platform::MadeRate& each) { return each.baud == m.baud; }))
-      made.push_back(m);
+    if (std::find(made.begin(), made.end(), &it->second) == made.end()) made.push_back(&it->second);
     return m.baud;
   }
 
@@ -350,11 +357,12 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
   OwnRates rates(line);
   // The chip's least stop time, from the rates it makes.
   platform::MadeRate chip;
+  std::vector<OwnRates::Asked*> near;
   for (int pulses = 1; pulses <= 5; ++pulses) {
     const double rate = target.frequency * 10 / pulses;
     for (const bool above : {false, true}) {
       Reach reach(count, weighing.WindowPpm(), weighing.KindsAt(pulses));
-      std::unordered_set<double> found;  // the rates found on this side: many, when every row is asked for
+      const auto walk = static_cast<std::uint16_t>(1U << ((pulses - 1) * 2 + (above ? 1 : 0)));
       double cursor = above ? std::max(rate, static_cast<double>(kFirstOwnRate) - 1) : rate;
       for (bool more = true; more;) {
         if (above ? cursor > platform::kHighestOwnRate : cursor < kFirstOwnRate) break;
@@ -377,9 +385,12 @@ void AddOwnRates(Weighing& weighing, const LineRates& line, const Target& target
             more = false;
             break;
           }
-          for (const platform::MadeRate& made : rates.AskNear(step)) {
+          rates.AskNear(step, near);
+          for (OwnRates::Asked* asked : near) {
+            const platform::MadeRate& made = asked->made;
             chip.minStopSeconds = std::max(chip.minStopSeconds, made.minStopSeconds);
-            if ((made.baud >= rate) != above || !found.insert(made.baud).second) continue;
+            if ((made.baud >= rate) != above || (asked->foundBy & walk) != 0) continue;
+            asked->foundBy |= walk;
             reach.Found(weighing.DistancePpm(made, made.baud, pulses), weighing.KindsAt(made, made.baud, pulses));
           }
         }
