@@ -1,5 +1,6 @@
 // What `talmir-cli solve` costs as a whole process, for targets from 0.1 Hz
-// (the longest walk through divisors a chip refuses) to 1 GHz: on every chip of the catalogue (--chip), on a port that a
+// (the longest walk through divisors a chip refuses) to 100 MHz, and 1 GHz,
+// which it refuses: on every chip of the catalogue (--chip), on a port that a
 // pseudo-terminal stands for (-p), and, given a Windows build, the same port
 // under wine; each the median of 5 runs, in milliseconds. A run past the
 // limit is ended and the cell shows the limit.
@@ -26,7 +27,7 @@ using talmir::clitest::CliResult;
 
 constexpr int kRuns = 5;
 const std::vector<std::pair<const char*, const char*>> kTargets = {
-    {"0.1", "0.1 Hz"}, {"50", "50 Hz"}, {"1k", "1 kHz"}, {"38k", "38 kHz"}, {"1M", "1 MHz"}, {"100M", "100 MHz"}, {"1G", "1 GHz"}};
+    {"0.1", "0.1 Hz"}, {"50", "50 Hz"}, {"1k", "1 kHz"}, {"38k", "38 kHz"}, {"1M", "1 MHz"}, {"100M", "100 MHz"}, {"1G", "1 GHz (no)"}};
 
 struct Runner {
   std::string program;
