@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/rate_families.h"
 
@@ -15,6 +16,24 @@ constexpr double kReach = 0.05;
 // fractional base (which no latch divides to 115200 / divisor exactly).
 std::uint32_t WholeBase(const DeviceIdentity& device) {
   return setByLatch(device) && device.uartClock % 16 == 0 ? device.uartClock / 16 : 0;
+}
+
+// lineRateOf, the family and what it makes of an integer rate given.
+template <class Made>
+LineRate LineRateOf(const DeviceIdentity& device, std::string_view family, bool latchRefused, std::uint32_t divisor,
+                    const Made& made) {
+  LineRate rate;
+  rate.device = std::string(family);
+  if (divisor == 0) return rate;
+  const std::uint32_t latch = latchRefused ? 0 : exactLatch(WholeBase(device), divisor);
+  if (latch != 0) {
+    // base / latch, which is 115200 / divisor to the last bit.
+    rate.made = rateFromLatch(device, static_cast<std::uint16_t>(latch));
+    rate.exact = true;
+    return rate;
+  }
+  rate.made = made(kDivisorBase / divisor);
+  return rate;
 }
 
 }  // namespace
@@ -33,18 +52,13 @@ std::uint32_t latchForRate(std::uint32_t base, std::uint32_t rate) {
 bool setByLatch(const DeviceIdentity& device) { return uartBase(device) > 0; }
 
 LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor) {
-  LineRate rate;
-  rate.device = std::string(familyName(device));
-  if (divisor == 0) return rate;
-  const std::uint32_t latch = latchRefused ? 0 : exactLatch(WholeBase(device), divisor);
-  if (latch != 0) {
-    // base / latch, which is 115200 / divisor to the last bit.
-    rate.made = rateFromLatch(device, static_cast<std::uint16_t>(latch));
-    rate.exact = true;
-    return rate;
-  }
-  rate.made = rateMade(device, kDivisorBase / divisor);
-  return rate;
+  return LineRateOf(device, familyName(device), latchRefused, divisor,
+                    [&device](std::uint32_t rate) { return rateMade(device, rate); });
+}
+
+LineRate lineRateOf(const RateModel& model, bool latchRefused, std::uint32_t divisor) {
+  return LineRateOf(model.identity(), model.familyName(), latchRefused, divisor,
+                    [&model](std::uint32_t rate) { return model.made(rate); });
 }
 
 bool withinReach(const MadeRate& made, double wanted) {

@@ -49,6 +49,8 @@ struct PortDevice {
 // set (`latchRefused` false: the driver has not refused it before), else what
 // it makes of the integer rate.
 LineRate lineRateOf(const DeviceIdentity& device, bool latchRefused, std::uint32_t divisor);
+// The same of a model picked once (RateModel), for a search of many divisors.
+LineRate lineRateOf(const RateModel& model, bool latchRefused, std::uint32_t divisor);
 
 // A rate is worth sending unless the device refuses it or comes no closer
 // than 5 % to `wanted`; an unknown device gets the benefit of the doubt.

@@ -25,6 +25,11 @@ MadeRate ownRateOf(const DeviceIdentity& device, std::uint32_t rate) {
   return rateMade(device, rate);
 }
 
+MadeRate ownRateOf(const RateModel& model, std::uint32_t rate) {
+  if (setByLatch(model.identity()) || rate == 0) return {};
+  return model.made(rate);
+}
+
 bool ownRateTaken(const MadeRate& made, std::uint32_t rate) {
   return made.kind == MadeRate::Kind::Made && rate != 0 &&
          std::fabs(made.baud - rate) <= kOwnRateTolerance * rate;

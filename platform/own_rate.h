@@ -24,6 +24,8 @@ inline constexpr std::uint32_t kHighestOwnRate = 50'000'000;
 // What `device` makes when asked for `rate` as a rate of its own; Unknown
 // for a UART set by its latch and a device no model covers.
 MadeRate ownRateOf(const DeviceIdentity& device, std::uint32_t rate);
+// The same of a model picked once (RateModel), for a search of many rates.
+MadeRate ownRateOf(const RateModel& model, std::uint32_t rate);
 
 // Whether a port that makes `made` when asked for `rate` takes it as a rate
 // of its own.

@@ -184,6 +184,24 @@ Family familyOf(const DeviceIdentity& id) {
   return kNone;
 }
 
+// The family's steps nearest `rate`, each rate once, at most `perSide` a side.
+std::vector<RateStep> StepsOf(const DeviceIdentity& id, Steps familySteps, double rate, std::size_t perSide) {
+  std::vector<RateStep> steps;
+  familySteps(id, rate, perSide, steps);
+  // Each rate once, with the request that makes it where one came with it.
+  std::sort(steps.begin(), steps.end(), [](const RateStep& a, const RateStep& b) {
+    return a.rate != b.rate ? a.rate < b.rate : a.request > b.request;
+  });
+  steps.erase(std::unique(steps.begin(), steps.end(), [](const RateStep& a, const RateStep& b) { return a.rate == b.rate; }),
+              steps.end());
+  // The nearest `perSide` on either side of `rate`.
+  const auto split = std::lower_bound(steps.begin(), steps.end(), rate,
+                                      [](const RateStep& step, double r) { return step.rate < r; });
+  const auto first = split - std::min<std::ptrdiff_t>(split - steps.begin(), static_cast<std::ptrdiff_t>(perSide));
+  const auto last = split + std::min<std::ptrdiff_t>(steps.end() - split, static_cast<std::ptrdiff_t>(perSide));
+  return {first, last};
+}
+
 }  // namespace
 
 double stopBitTimes(const MadeRate& made, double baud) {
@@ -197,20 +215,18 @@ MadeRate rateMade(const DeviceIdentity& id, std::uint32_t requested) {
 }
 
 std::vector<RateStep> rateSteps(const DeviceIdentity& id, double rate, std::size_t perSide) {
-  std::vector<RateStep> steps;
-  familyOf(id).steps(id, rate, perSide, steps);
-  // Each rate once, with the request that makes it where one came with it.
-  std::sort(steps.begin(), steps.end(), [](const RateStep& a, const RateStep& b) {
-    return a.rate != b.rate ? a.rate < b.rate : a.request > b.request;
-  });
-  steps.erase(std::unique(steps.begin(), steps.end(), [](const RateStep& a, const RateStep& b) { return a.rate == b.rate; }),
-              steps.end());
-  // The nearest `perSide` on either side of `rate`.
-  const auto split = std::lower_bound(steps.begin(), steps.end(), rate,
-                                      [](const RateStep& step, double r) { return step.rate < r; });
-  const auto first = split - std::min<std::ptrdiff_t>(split - steps.begin(), static_cast<std::ptrdiff_t>(perSide));
-  const auto last = split + std::min<std::ptrdiff_t>(steps.end() - split, static_cast<std::ptrdiff_t>(perSide));
-  return {first, last};
+  return StepsOf(id, familyOf(id).steps, rate, perSide);
+}
+
+RateModel::RateModel(DeviceIdentity identity) : identity_(std::move(identity)) {
+  const Family family = familyOf(identity_);
+  family_ = family.name;
+  rate_ = family.rate;
+  steps_ = family.steps;
+}
+
+std::vector<RateStep> RateModel::steps(double rate, std::size_t perSide) const {
+  return StepsOf(identity_, steps_, rate, perSide);
 }
 
 namespace rates {

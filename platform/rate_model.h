@@ -63,6 +63,28 @@ struct RateStep {
 // divisor rule.
 std::vector<RateStep> rateSteps(const DeviceIdentity&, double rate, std::size_t perSide);
 
+// A device's model, picked from its identity once: a search asks it about
+// thousands of rates, and the functions above pick it afresh each time,
+// reading the device's names (a CP210x's product string among them).
+class RateModel {
+ public:
+  explicit RateModel(DeviceIdentity identity);
+
+  const DeviceIdentity& identity() const { return identity_; }
+  std::string_view familyName() const { return family_; }  // as platform::familyName
+  MadeRate made(std::uint32_t requested) const { return rate_(identity_, requested); }  // as rateMade
+  std::vector<RateStep> steps(double rate, std::size_t perSide) const;  // as rateSteps
+
+ private:
+  using Rate = MadeRate (*)(const DeviceIdentity&, std::uint32_t);
+  using Steps = void (*)(const DeviceIdentity&, double, std::size_t, std::vector<RateStep>&);
+
+  DeviceIdentity identity_;
+  std::string_view family_;
+  Rate rate_ = nullptr;
+  Steps steps_ = nullptr;
+};
+
 // The 8250's divisor base, uartclk / 16 baud (115200 on a PC); 0 when the
 // device is no 8250-class UART or its clock is not known. base / latch is
 // 115200 / divisor exactly when base * divisor == 115200 * latch.

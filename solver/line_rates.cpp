@@ -6,16 +6,16 @@
 namespace talmir::solver {
 
 platform::LineRate DeviceRates::atDivisor(std::uint32_t divisor) const {
-  return platform::lineRateOf(identity_, latchRefused_, divisor);
+  return platform::lineRateOf(model_, latchRefused_, divisor);
 }
 
-platform::MadeRate DeviceRates::atOwnRate(std::uint32_t rate) const { return platform::ownRateOf(identity_, rate); }
+platform::MadeRate DeviceRates::atOwnRate(std::uint32_t rate) const { return platform::ownRateOf(model_, rate); }
 
 std::vector<platform::RateStep> DeviceRates::steps(double rate, std::size_t perSide) const {
-  return platform::rateSteps(identity_, rate, perSide);
+  return model_.steps(rate, perSide);
 }
 
-std::string DeviceRates::device() const { return std::string(platform::familyName(identity_)); }
+std::string DeviceRates::device() const { return std::string(model_.familyName()); }
 
 PortRates::PortRates(const std::string& name) : PortRates(platform::ports().portDevice(name)) {}
 

@@ -36,7 +36,7 @@ class LineRates {
 class DeviceRates : public LineRates {
  public:
   explicit DeviceRates(platform::DeviceIdentity identity, bool latchRefused = false)
-      : identity_(std::move(identity)), latchRefused_(latchRefused) {}
+      : model_(std::move(identity)), latchRefused_(latchRefused) {}
 
   platform::LineRate atDivisor(std::uint32_t divisor) const override;
   platform::MadeRate atOwnRate(std::uint32_t rate) const override;
@@ -44,7 +44,7 @@ class DeviceRates : public LineRates {
   std::string device() const override;
 
  private:
-  platform::DeviceIdentity identity_;
+  platform::RateModel model_;  // picked once: every rate a search asks for is its
   bool latchRefused_;
 };
 
