@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -219,14 +220,19 @@ std::optional<Line> AddDivisor(Weighing& weighing, const LineRates& line, std::u
 // the chip says no more. So the nearest is found too, however far, and a
 // chip that refuses a long run of divisors costs one look at its model each.
 void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target, std::size_t count) {
-  // Each divisor weighed once: what its line carries, if the port takes it.
-  // Kept for those the walks reach alone, a few hundred at most targets: a
-  // slot for each of the 65535 cost more than the search.
-  std::unordered_map<std::uint32_t, std::optional<Line>> seen;
-  const auto at = [&](std::uint32_t divisor) -> const std::optional<Line>& {
-    auto found = seen.find(divisor);
-    if (found == seen.end()) found = seen.emplace(divisor, AddDivisor(weighing, line, divisor)).first;
-    return found->second;
+  // Each divisor weighed once: what its line carries, kept for the few
+  // hundred the walks reach at most targets (a slot for each of the 65535
+  // cost more than the search); a bit each for those that carry none, the
+  // long runs a chip refuses that the walk to a far target crosses.
+  std::unordered_map<std::uint32_t, Line> seen;
+  std::bitset<kDivisorMax + 1> lineless;
+  const auto at = [&](std::uint32_t divisor) -> std::optional<Line> {
+    if (lineless[divisor]) return std::nullopt;
+    if (const auto found = seen.find(divisor); found != seen.end()) return found->second;
+    const std::optional<Line> made = AddDivisor(weighing, line, divisor);
+    if (made) seen.emplace(divisor, *made);
+    else lineless.set(divisor);
+    return made;
   };
   // The chip's least stop time, from the lines it makes: a longer stop bit
   // slows the wave of a faster line.
@@ -242,7 +248,7 @@ void AddDivisors(Weighing& weighing, const LineRates& line, const Target& target
         const double error = weighing.ErrorPpm(
             line::PulseFrequency(chip, direction < 0 ? nominal / kReach : nominal * kReach, pulses));
         if (!reach.Worth(std::max(0.0, direction < 0 ? error : -error))) return;
-        const std::optional<Line>& made = at(static_cast<std::uint32_t>(d));
+        const std::optional<Line> made = at(static_cast<std::uint32_t>(d));
         if (!made) continue;
         chip.minStopSeconds = std::max(chip.minStopSeconds, made->made.minStopSeconds);
         reach.Found(weighing.DistancePpm(made->made, made->baud, pulses),
