@@ -62,7 +62,8 @@ int main() {
     std::printf("\n");
   };
   row("no device", DeviceRates({}));
-  for (const talmir::solver::Chip& chip : talmir::solver::Chips()) row(std::string(chip.name), DeviceRates(chip.identity));
+  for (const talmir::solver::Chip& chip : talmir::solver::Chips())
+    row(std::string(chip.name), DeviceRates(chip.identity));
   std::printf("worst: %.3f ms, %s\n", worst, worstCell.c_str());
   return 0;
 }

@@ -2,6 +2,7 @@
 // /proc that report no size among them, and their lines and words.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -28,11 +29,14 @@ TEST(ReadTextFile, GivesTheWholeTextOfAFileLongerThanOneRead) {
 }
 
 TEST(ReadTextFile, ReadsAProcFileThatReportsNoSizeToItsEnd) {
-  // comm: the program's name, at most 15 characters, and a line end.
+  // comm: the program's name, at most 15 characters, and a line end; the
+  // name as the kernel's link to the program gives it.
   const std::string comm = readTextFile("/proc/self/comm");
   ASSERT_FALSE(comm.empty());
   EXPECT_EQ(comm.back(), '\n');
-  EXPECT_EQ(std::string("tst_text_file").rfind(std::string(firstLineOf(comm)), 0), 0u);
+  const std::string name = std::filesystem::read_symlink("/proc/self/exe").filename().string().substr(0, 15);
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(firstLineOf(comm), name);
 }
 
 TEST(ReadTextFile, GivesNothingForAFileThatIsNotThere) {

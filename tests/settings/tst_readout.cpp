@@ -114,5 +114,27 @@ TEST(Readout, EveryDivisorAndPulseCountIsExact) {
   EXPECT_EQ(halves, 20);
 }
 
+// A rate of the chip's own: rate / 10 x pulses Hz and 10 / rate s, long
+// divided. The rates whose period falls on a half at the third decimal
+// (20,000,000 / rate odd) round up there.
+TEST(Readout, AtARateOfTheChipsOwnIsExactAndHalvesRoundUp) {
+  const std::uint32_t halfPeriods[] = {256, 1280, 6400, 32000, 160000, 800000, 4000000};
+  std::vector<std::uint32_t> rates(std::begin(halfPeriods), std::end(halfPeriods));
+  for (std::uint32_t rate = 1; rate <= 100000; ++rate) rates.push_back(rate);
+  for (const std::uint32_t rate : {75949U, 127660U, 2000000U, 3000000U, 12000000U, 50000000U}) rates.push_back(rate);
+  for (const std::uint32_t half : halfPeriods) {
+    ASSERT_TRUE(20000000 % half == 0 && (20000000 / half) % 2 == 1) << half << " puts the period on no half";
+  }
+  for (const std::uint32_t rate : rates) {
+    const std::string period = RoundedQuotient(10000, rate);
+    for (std::uint64_t pulses = 1; pulses <= 5; ++pulses) {
+      const std::string expected = RoundedQuotient(rate * pulses, 10) + " Гц / " + period + " мс";
+      ASSERT_EQ(ReadoutTextAtRate(rate, static_cast<int>(pulses), ","), expected)
+          << "rate " << rate << ", pulses " << pulses;
+    }
+  }
+  EXPECT_EQ(ReadoutTextAtRate(256, 1, ","), "25,600 Гц / 39,063 мс");
+}
+
 }  // namespace
 }  // namespace talmir::line
