@@ -152,8 +152,7 @@ Outcome SearchEverything(const platform::DeviceIdentity& device, const Search& s
 
 EveryRate::Line EveryRate::LineOf(double baud, double nominal, std::uint32_t divisor, std::uint32_t ownRate,
                                   const platform::MadeRate& made) {
-  const double stop = StopAt(made, baud);
-  return {baud / (9 + stop), baud, stop, made.otherBaud, StopAt(made, made.otherBaud), nominal, divisor, ownRate};
+  return {baud, StopAt(made, baud), made.otherBaud, StopAt(made, made.otherBaud), nominal, divisor, ownRate};
 }
 
 EveryRate::EveryRate(const platform::DeviceIdentity& device) {
@@ -191,7 +190,7 @@ EveryRate::EveryRate(const platform::DeviceIdentity& device) {
     const auto [baud, r] = taken[i];
     lines_.push_back(LineOf(baud, static_cast<double>(r), 0, r, platform::ownRateOf(device, r)));
   }
-  std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.perPulse < b.perPulse; });
+  std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return PerPulse(a) < PerPulse(b); });
 }
 
 std::size_t EveryRate::ownRates() const {
@@ -258,22 +257,22 @@ Ranked EveryRate::Rank(const Search& search) const {
   };
   // Every line at every pulse count: those within the tolerance weighed
   // with their patterns, and the nearest by the kind further off. A line's
-  // frequency at `pulses` is its perPulse times `pulses` (to a rounding far
+  // frequency at `pulses` is its PerPulse times `pulses` (to a rounding far
   // below 1e-9), so in lines_ those within the tolerance lie in one run,
-  // found by perPulse a little wider and each weighed exactly; and from
+  // found by PerPulse a little wider and each weighed exactly; and from
   // where the target falls a line's own |error| only grows outwards, while
   // the kind further off is never nearer than the line's own: the nearest
   // lies no farther out than the first line whose own |error| passes it.
   const double windowPpm = search.tolerance * 1e6 + 1e-6;
   const auto firstFrom = [this](double perPulse) {
     return std::lower_bound(lines_.begin(), lines_.end(), perPulse,
-                            [](const Line& line, double f) { return line.perPulse < f; });
+                            [](const Line& line, double f) { return PerPulse(line) < f; });
   };
   const Line* nearestLine = nullptr;
   int nearestPulses = 0;
   double nearestPpm = 0;
   for (int pulses = 1; pulses <= 5; ++pulses) {
-    const double at = search.frequency / pulses;  // the perPulse that makes the target
+    const double at = search.frequency / pulses;  // the PerPulse that makes the target
     const auto last = firstFrom(at * (1 + windowPpm * 1e-6) * (1 + 1e-9));
     for (auto line = firstFrom(at * (1 - windowPpm * 1e-6) * (1 - 1e-9)); line != last; ++line) {
       if (std::fabs(errors(*line, pulses).first) <= windowPpm) weigh(*line, pulses, true);

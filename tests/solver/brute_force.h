@@ -77,7 +77,6 @@ class EveryRate {
  private:
   // What Rank weighs of a line.
   struct Line {
-    double perPulse = 0;  // the frequency at one pulse a frame
     double baud = 0;  // on the line
     double stop = 1;  // the stop cell in bit-times, as the chip holds it
     double otherBaud = 0;  // what the chip's other kind makes, if it is of two
@@ -88,7 +87,9 @@ class EveryRate {
   };
   static Line LineOf(double baud, double nominal, std::uint32_t divisor, std::uint32_t ownRate,
                      const platform::MadeRate& made);
-  std::vector<Line> lines_;  // by perPulse
+  // The frequency at one pulse a frame, by which lines_ is in order.
+  static double PerPulse(const Line& line) { return line.baud / (9 + line.stop); }
+  std::vector<Line> lines_;  // by PerPulse
 };
 
 }  // namespace talmir::solvertest
